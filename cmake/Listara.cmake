@@ -1,0 +1,92 @@
+# Helpers for the targets of this project.
+#
+# Install layout: programs at the install root, every library, language module
+# and module file in Common/.  Build layout mirrors it: ${LISTARA_STAGE} is a
+# ready-to-run install folder inside the build tree, so tests use the real files.
+
+set(LISTARA_STAGE ${CMAKE_BINARY_DIR}/stage)
+set(LISTARA_STAGE_COMMON ${LISTARA_STAGE}/Common)
+file(MAKE_DIRECTORY ${LISTARA_STAGE_COMMON})
+# Every staged target is a dependency of this one; tests depend on it.
+add_custom_target(listara_stage)
+
+# listara_library(<name> [MODULE] SOURCES ... [LIBS ...] [INCLUDES ...])
+# A shared object named like its Windows file: <name>.so, no "lib" prefix.
+function(listara_library name)
+  cmake_parse_arguments(A "MODULE" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  if(A_MODULE)
+    add_library(${name} MODULE ${A_SOURCES})
+  else()
+    add_library(${name} SHARED ${A_SOURCES})
+  endif()
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${LISTARA_STAGE_COMMON}
+    BUILD_RPATH "$ORIGIN"
+    INSTALL_RPATH "$ORIGIN")
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${A_INCLUDES})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  if(A_LIBS)
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+  endif()
+  install(TARGETS ${name} LIBRARY DESTINATION Common)
+  add_dependencies(listara_stage ${name})
+endfunction()
+
+# listara_program(<name> SOURCES ... [LIBS ...]) : a program at the install root.
+function(listara_program name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${LISTARA_STAGE}
+    BUILD_RPATH "$ORIGIN/Common"
+    INSTALL_RPATH "$ORIGIN/Common")
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  if(A_LIBS)
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+  endif()
+  install(TARGETS ${name} RUNTIME DESTINATION .)
+  add_dependencies(listara_stage ${name})
+endfunction()
+
+# listara_test(<name> SOURCES ... [LIBS ...] [GUI] [NETNS] [DEPENDS targets...])
+#   GUI   : needs a display; runs under xvfb-run, label "gui".
+#   NETNS : talks to outside peers; runs in a private network namespace,
+#           label "peer"; skipped (code 77) when no namespace can be made.
+function(listara_test name)
+  if(NOT LISTARA_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "GUI;NETNS" "TIMEOUT" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE listara_test_harness GTest::gtest GTest::gmock ${A_LIBS})
+  set_target_properties(${name} PROPERTIES
+    BUILD_RPATH "${LISTARA_STAGE_COMMON}")
+  # Tests use the staged install folder: make sure every staged target exists.
+  add_dependencies(${name} listara_stage)
+  if(A_DEPENDS)
+    add_dependencies(${name} ${A_DEPENDS})
+  endif()
+  set(labels "")
+  set(launcher "")
+  if(A_NETNS)
+    list(APPEND launcher ${CMAKE_SOURCE_DIR}/tests/netns-run.sh)
+    list(APPEND labels peer)
+  endif()
+  if(A_GUI)
+    list(APPEND launcher ${CMAKE_SOURCE_DIR}/tests/gui-run.sh)
+    list(APPEND labels gui)
+  endif()
+  if(launcher)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" SKIP_RETURN_CODE 77 TIMEOUT ${A_TIMEOUT}
+               ENVIRONMENT "LISTARA_STAGE=${LISTARA_STAGE};LISTARA_SOURCE=${CMAKE_SOURCE_DIR}")
+endfunction()
+

@@ -1,0 +1,24 @@
+// Folders and environment in their Windows meaning.
+#pragma once
+#include <string>
+#include "platform/wintypes.h"
+
+namespace lst {
+// %USERPROFILE%: $USERPROFILE, else $HOME.
+LST_API std::string UserProfileDir();
+// %TEMP%: $TMPDIR, else /tmp.
+LST_API std::string TempDir();
+// %NAME% expansion as ExpandEnvironmentStrings does it (USERPROFILE and TEMP/TMP
+// follow the two functions above; an unknown name stays as it is).
+LST_API std::string ExpandEnv(const std::string& text);
+// Joins with "/" (never doubles it).
+LST_API std::string JoinPath(const std::string& a, const std::string& b);
+// Creates the folder and its parents; true when it exists afterwards.
+LST_API bool MakeDirs(const std::string& path, unsigned mode = 0755);
+LST_API bool FileExists(const std::string& path);
+LST_API bool DirExists(const std::string& path);
+}  // namespace lst
+
+// Win32 form: result is the length including the terminating zero, or the size
+// needed when out is too small (nothing is then written past size).
+LST_API DWORD ExpandEnvironmentStrings(const char* src, char* out, DWORD size);

@@ -1,0 +1,20 @@
+// Private profile (INI) files with Windows semantics.
+//
+// Section and key names compare without case; blanks around key names and values
+// are ignored; a null key deletes the section (Write) or lists the keys (Get);
+// a null section lists the section names.  Returned lengths are those Windows
+// returns.  Each write replaces the file atomically; nothing is cached.
+// A value or name holding CR or LF is refused (FALSE, ERROR_INVALID_PARAMETER).
+#pragma once
+#include "platform/wintypes.h"
+
+LST_API DWORD GetPrivateProfileString(const char* section, const char* key, const char* def,
+                                      char* out, DWORD size, const char* file);
+LST_API UINT GetPrivateProfileInt(const char* section, const char* key, int def, const char* file);
+// "key=value\0key=value\0\0"
+LST_API DWORD GetPrivateProfileSection(const char* section, char* out, DWORD size, const char* file);
+// "name\0name\0\0"
+LST_API DWORD GetPrivateProfileSectionNames(char* out, DWORD size, const char* file);
+// value null: delete the key; key null: delete the section.
+LST_API BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                                       const char* file);
