@@ -1,0 +1,9 @@
+#!/bin/sh
+# Builds Listara with its tests and benchmarks and runs every test.
+set -e
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build/test -G Ninja -DLISTARA_TESTS=ON -DLISTARA_BENCH=ON >/dev/null
+cmake --build build/test -j"$(nproc)"
+cd build/test
+exec ctest -j"$(nproc)" --output-on-failure --timeout 300 "$@"
