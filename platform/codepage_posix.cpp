@@ -182,6 +182,15 @@ unsigned CharValue(const unsigned char* p, size_t n, bool fold) {
 int Compare(int codePage, const unsigned char* a, const unsigned char* b, size_t n) {
   size_t pos = 0;
   while (pos < n) {
+    unsigned char ca = a[pos], cb = b[pos];
+    if (ca < 0x80 && cb < 0x80) {  // ASCII on both sides
+      ca = FoldLower(ca);
+      cb = FoldLower(cb);
+      if (ca != cb) return ca < cb ? -1 : 1;
+      if (ca == 0) return 0;
+      ++pos;
+      continue;
+    }
     size_t la = LenAt(codePage, a + pos, n - pos);
     size_t lb = LenAt(codePage, b + pos, n - pos);
     unsigned va = CharValue(a + pos, la, true);
