@@ -121,7 +121,7 @@ int Utf8Declared(unsigned char c, unsigned char& lo, unsigned char& hi) {
 size_t Span(int codePage, const unsigned char* p, size_t avail, bool* complete) {
   *complete = true;
   if (avail == 0) return 0;
-  if (p[0] < 0x80 || p[0] == 0) return 1;
+  if (p[0] < 0x80) return 1;
   if (codePage == kUtf8) {
     unsigned char lo, hi;
     int n = Utf8Declared(p[0], lo, hi);
