@@ -1,0 +1,49 @@
+// Another program's top-level X window: find it by title, hide it, show it,
+// message it and bring it to the front (Xlib with EWMH).  No wx here.
+//
+// A "window message" to another process is a ClientMessage of type
+// kWindowMessageAtom, format 32, data.l = {message, wParam, lParam}, sent to the
+// target window with no event mask and flushed to the server.
+#pragma once
+#include <string>
+
+typedef struct _XDisplay Display;
+
+namespace lst::x11 {
+using WindowId = unsigned long;  // an X Window id; 0 = none
+constexpr const char* kWindowMessageAtom = "_LISTARA_WINDOW_MESSAGE";
+
+class X11Session {
+ public:
+  // Opens its own connection to $DISPLAY (or the given display name).
+  explicit X11Session(const char* displayName = nullptr);
+  ~X11Session();
+  X11Session(const X11Session&) = delete;
+  X11Session& operator=(const X11Session&) = delete;
+
+  bool ok() const { return display_ != nullptr; }
+  Display* display() const { return display_; }
+
+  // The top-level window (mapped or not) whose title (_NET_WM_NAME, else WM_NAME)
+  // is exactly this UTF-8 text; 0 when there is none.  Below a window manager's
+  // frame the client window is returned.
+  WindowId FindTopLevelByTitle(const std::string& utf8Title);
+  // The window's title as UTF-8 ("" when it has none).
+  std::string Title(WindowId window);
+  // Withdraws the window (ShowWindow SW_HIDE).
+  bool Hide(WindowId window);
+  // Maps it again in its normal state (SW_SHOWNORMAL).
+  bool Show(WindowId window);
+  // The first child in stacking order (topmost, as Windows' GW_CHILD); 0 when none.
+  WindowId FirstChild(WindowId window);
+  // Sends the window message and flushes it to the server.
+  bool SendMessage(WindowId window, unsigned long message, long wParam = 0, long lParam = 0);
+  // Raises the window's top-level and asks the window manager to activate it.
+  bool BringToFront(WindowId window);
+
+ private:
+  WindowId TopLevelOf(WindowId window);
+
+  Display* display_ = nullptr;
+};
+}  // namespace lst::x11
