@@ -1,0 +1,94 @@
+// Libraries loaded by full path.
+//
+// A library exporting ModuleAttach is pinned (RTLD_NODELETE) and its
+// ModuleAttach() runs whenever it is loaded while no load of ours holds it, in
+// place of the process-attach of a freshly mapped library.  Any other library is
+// closed with dlclose at its last FreeLibrary, which unmaps it.
+#include "platform/dynlib.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/lasterror.h"
+
+namespace {
+
+std::mutex g_mu;
+std::unordered_map<void*, unsigned> g_loads;  // handle -> our loads not yet freed
+
+link_map* MapOf(void* handle) {
+  link_map* map = nullptr;
+  return dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 ? map : nullptr;
+}
+
+// The address of `name` if the library itself defines it (dlsym would also
+// search the libraries it depends on).
+void* OwnSymbol(void* handle, const char* name) {
+  void* sym = dlsym(handle, name);
+  if (!sym) return nullptr;
+  Dl_info info;
+  link_map* owner = nullptr;
+  if (!dladdr1(sym, &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP)) return nullptr;
+  return owner == MapOf(handle) ? sym : nullptr;
+}
+
+}  // namespace
+
+HMODULE LoadLibrary(const char* fullPath) {
+  if (!fullPath || fullPath[0] != '/') {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  struct stat st;
+  if (stat(fullPath, &st) != 0 || S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> lock(g_mu);
+  void* handle = dlopen(fullPath, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  if (auto attach = reinterpret_cast<void (*)()>(OwnSymbol(handle, "ModuleAttach"))) {
+    // Pin it: wx may still call into a library that had windows.
+    if (void* pinned = dlopen(fullPath, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) dlclose(pinned);
+    if (g_loads[handle]++ == 0) attach();
+  } else {
+    ++g_loads[handle];
+  }
+  return handle;
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  auto it = module ? g_loads.find(module) : g_loads.end();
+  if (it == g_loads.end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (--it->second == 0) g_loads.erase(it);
+  dlclose(module);
+  return TRUE;
+}
+
+FARPROC GetProcAddress(HMODULE module, const char* name) {
+  if (!module || !name) {
+    SetLastError(module ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    if (!g_loads.count(module)) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+  }
+  void* sym = OwnSymbol(module, name);
+  if (!sym) SetLastError(ERROR_PROC_NOT_FOUND);
+  return sym;
+}
