@@ -7,16 +7,15 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
 #include <wx/toplevel.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cctype>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -29,8 +28,8 @@ constexpr int kReplyWaitMs = 200;
 
 std::string RuntimeFolder() {
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  std::string dir = (xdg && *xdg) ? std::string(xdg) + "/listara"
-                                  : "/tmp/listara-" + std::to_string(getuid());
+  std::string dir =
+      (xdg && *xdg) ? std::string(xdg) + "/listara" : "/tmp/listara-" + std::to_string(getuid());
   mkdir(dir.c_str(), 0700);
   struct stat st {};
   if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return "";
@@ -52,7 +51,8 @@ bool Transfer(int fd, void* buf, size_t n, bool reading, int timeoutMs) {
   auto* p = static_cast<char*>(buf);
   while (n > 0) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now()).count();
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
     if (left <= 0) return false;
     pollfd pfd{fd, static_cast<short>(reading ? POLLIN : POLLOUT), 0};
     int r = poll(&pfd, 1, static_cast<int>(left));
@@ -176,7 +176,8 @@ void InstanceEndpoint::Stop() {
   if (!state_) return;
   state_->stopped = true;
   char c = 1;
-  if (write(state_->wake[1], &c, 1) < 0) { /* the thread also sees `stopped` */ }
+  if (write(state_->wake[1], &c, 1) < 0) { /* the thread also sees `stopped` */
+  }
   if (state_->thread.joinable()) state_->thread.join();
   unlink(state_->path.c_str());
   close(state_->listenFd);

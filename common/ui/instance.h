@@ -38,7 +38,7 @@ class InstanceEndpoint {
   bool Start(const std::string& name, AnswerFn answer, ActivateFn activate);
   void Stop();
 
- struct State;  // internal
+  struct State;  // internal
 
  private:
   std::shared_ptr<State> state_;

@@ -47,19 +47,30 @@ long MessageBoxStyle(UINT flags) {
     case MB_YESNOCANCEL:
     case MB_ABORTRETRYIGNORE:
       style |= wxYES_NO | wxCANCEL;
-      style |= def == MB_DEFBUTTON2 ? wxNO_DEFAULT : def == MB_DEFBUTTON3 ? wxCANCEL_DEFAULT
-                                                                          : wxYES_DEFAULT;
+      style |= def == MB_DEFBUTTON2   ? wxNO_DEFAULT
+               : def == MB_DEFBUTTON3 ? wxCANCEL_DEFAULT
+                                      : wxYES_DEFAULT;
       break;
     default:
       style |= wxOK;
       break;
   }
   switch (flags & kIconMask) {
-    case MB_ICONERROR: style |= wxICON_ERROR; break;
-    case MB_ICONQUESTION: style |= wxICON_QUESTION; break;
-    case MB_ICONWARNING: style |= wxICON_WARNING; break;
-    case MB_ICONINFORMATION: style |= wxICON_INFORMATION; break;
-    default: style |= wxICON_NONE; break;
+    case MB_ICONERROR:
+      style |= wxICON_ERROR;
+      break;
+    case MB_ICONQUESTION:
+      style |= wxICON_QUESTION;
+      break;
+    case MB_ICONWARNING:
+      style |= wxICON_WARNING;
+      break;
+    case MB_ICONINFORMATION:
+      style |= wxICON_INFORMATION;
+      break;
+    default:
+      style |= wxICON_NONE;
+      break;
   }
   if (flags & (MB_TOPMOST | MB_SYSTEMMODAL | MB_SETFOREGROUND)) style |= wxSTAY_ON_TOP;
   return style;
@@ -88,8 +99,11 @@ int ShowWxMessageBox(HWND owner, const char* text, const char* caption, UINT fla
     CallAndWait([&] { answer = ShowWxMessageBox(owner, text, caption, flags); });
     return answer;
   }
-  wxMessageDialog box(LiveWindow(owner), FromAnsi(text),
-                      caption ? FromAnsi(caption) : wxString("Error"), MessageBoxStyle(flags));
+  wxWindow* parent = LiveWindow(owner);
+  // Without an owner wx would pick the active window; a box without owner has none.
+  long style = MessageBoxStyle(flags) | (parent ? 0 : wxDIALOG_NO_PARENT);
+  wxMessageDialog box(parent, FromAnsi(text), caption ? FromAnsi(caption) : wxString("Error"),
+                      style);
   switch (flags & kButtonMask) {
     case MB_RETRYCANCEL:
       box.SetOKCancelLabels(wxMessageDialog::ButtonLabel("&Retry"),

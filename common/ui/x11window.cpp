@@ -76,8 +76,8 @@ bool HasWmState(Display* d, Window w) {
   int format = 0;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
-  bool has = XGetWindowProperty(d, w, wmState, 0, 0, False, AnyPropertyType, &type, &format,
-                                &items, &after, &data) == Success &&
+  bool has = XGetWindowProperty(d, w, wmState, 0, 0, False, AnyPropertyType, &type, &format, &items,
+                                &after, &data) == Success &&
              type != None;
   if (data) XFree(data);
   return has;
