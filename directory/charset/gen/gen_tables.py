@@ -3,13 +3,17 @@
 
 Run once when a table changes:  gen_tables.py [charmap-folder] [output]
 The output is committed; the build does not run this script unless the
-target "charset_tables" is built.
+target "charset_tables" is built.  With --check as the first argument it only
+tells (exit status 1) whether the output differs from the committed file.
 """
 import gzip
 import os
 import re
 import sys
 
+CHECK = len(sys.argv) > 1 and sys.argv[1] == "--check"
+if CHECK:
+    del sys.argv[1]
 CHARMAPS = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/i18n/charmaps"
 OUTPUT = sys.argv[2] if len(sys.argv) > 2 else os.path.join(
     os.path.dirname(os.path.abspath(__file__)), "..", "tables.cpp")
@@ -87,6 +91,8 @@ def jis():
             x0208[(seq[0] - 0xA1) * 94 + seq[1] - 0xA1] = cp
         elif len(seq) == 3 and seq[0] == 0x8F and seq[1] >= 0xA1 and seq[2] >= 0xA1:
             x0212[(seq[1] - 0xA1) * 94 + seq[2] - 0xA1] = cp
+    # the JIS X 0212 mapping gives the ASCII tilde here (the charmap a full-width one)
+    x0212[(0x22 - 0x21) * 94 + 0x37 - 0x21] = 0x007E
     # NEC row 13 and the IBM extensions are not part of the mapping
     for cell in range(94):
         x0208[(0x2D - 0x21) * 94 + cell] = 0
@@ -220,8 +226,14 @@ def main():
     out.extend(f"  {r}," if r else "  nullptr," for r in rows)
     out.append("};")
     out += ["", "}  // namespace lst::charset::tables", ""]
+    text = "\n".join(out)
+    if CHECK:
+        with open(OUTPUT) as f:
+            same = f.read() == text
+        print("tables are current" if same else f"{OUTPUT} differs from the generated tables")
+        sys.exit(0 if same else 1)
     with open(OUTPUT, "w") as f:
-        f.write("\n".join(out))
+        f.write(text)
 
 
 if __name__ == "__main__":
