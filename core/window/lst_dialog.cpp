@@ -1,0 +1,430 @@
+#include "core/window/lst_dialog.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/evtloop.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/treectrl.h>
+#include <wx/utils.h>
+
+#include "common/langmodule.h"
+#include "common/ui/dispatch.h"
+#include "common/ui/instance.h"
+#include "core/window/lang_strings.h"
+#include "core/window/viewer_session.h"
+#include "platform/codepage.h"
+#include "platform/msgbox.h"
+#include "platform/winver.h"
+
+namespace lst::core {
+
+namespace {
+wxString FromAnsi(const std::string& text) {
+  return wxString::FromUTF8(lst::cp::AnsiToUtf8(text).c_str());
+}
+}  // namespace
+
+CLSTDialog::CLSTDialog(wxWindow* parent, const std::string& instanceName)
+    : wxFrame(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(640, 480),
+              wxDEFAULT_FRAME_STYLE, kMainWindowName),
+      instanceName_(instanceName) {
+  CreateControls();
+
+  // Message map.
+  Bind(wxEVT_CLOSE_WINDOW, &CLSTDialog::OnClose, this);
+  Bind(wxEVT_MENU, &CLSTDialog::OnExit, this, kCmdExit);
+  Bind(wxEVT_MENU, &CLSTDialog::OnCancelCommand, this, kCmdCancel);
+  Bind(wxEVT_BUTTON, &CLSTDialog::OnCancelCommand, this, kIdCancelButton);
+  Bind(wxEVT_MENU, &CLSTDialog::OnToggleToolBar, this, kCmdToolBar);
+  Bind(wxEVT_MENU, &CLSTDialog::OnToggleStatusBar, this, kCmdStatusBar);
+  Bind(wxEVT_MENU, &CLSTDialog::OnViewMode, this, kCmdViewLargeIcons, kCmdViewDetails);
+  // Enter (IDOK) and the hidden placeholder 3028 do nothing.
+  Bind(wxEVT_MENU, [](wxCommandEvent&) {}, kCmdOk);
+  Bind(wxEVT_BUTTON, [](wxCommandEvent&) {}, kIdDestSplitter);
+  // Escape reaches the Cancel command; Enter the empty IDOK.
+  wxAcceleratorEntry keys[2];
+  keys[0].Set(wxACCEL_NORMAL, WXK_ESCAPE, kCmdCancel);
+  keys[1].Set(wxACCEL_NORMAL, WXK_RETURN, kCmdOk);
+  SetAcceleratorTable(wxAcceleratorTable(2, keys));
+  // End of the session reaches the application object.
+  if (wxTheApp != nullptr) wxTheApp->Bind(wxEVT_QUERY_END_SESSION, &CLSTDialog::OnQueryEndSession, this);
+}
+
+CLSTDialog::~CLSTDialog() {
+  if (wxTheApp != nullptr)
+    wxTheApp->Unbind(wxEVT_QUERY_END_SESSION, &CLSTDialog::OnQueryEndSession, this);
+}
+
+HWND CLSTDialog::OwnerHandle() const {
+  return static_cast<wxWindow*>(const_cast<CLSTDialog*>(this));
+}
+
+void CLSTDialog::CreateControls() {
+  auto* panel = new wxPanel(this);
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(new wxStaticLine(panel, kIdToolBarLine), 0, wxEXPAND);
+
+  auto* panes = new wxBoxSizer(wxHORIZONTAL);
+  m_treeCtrl = new wxTreeCtrl(panel, kIdTree, wxDefaultPosition, wxSize(180, -1),
+                              wxTR_DEFAULT_STYLE | wxTR_SINGLE);
+  m_contactList = new wxListCtrl(panel, kIdContactList, wxDefaultPosition, wxDefaultSize,
+                                 wxLC_REPORT);
+  panes->Add(m_treeCtrl, 0, wxEXPAND);
+  panes->Add(m_contactList, 1, wxEXPAND);
+  top->Add(panes, 3, wxEXPAND);
+
+  // The destination area: used in selection mode only.
+  auto* area = new wxBoxSizer(wxHORIZONTAL);
+  auto* emailColumn = new wxBoxSizer(wxVERTICAL);
+  auto* emailHead = new wxBoxSizer(wxHORIZONTAL);
+  emailHead->Add(new wxStaticBitmap(panel, kIdEmailIcon, wxNullBitmap));
+  emailHead->Add(new wxStaticText(panel, kIdEmailLabel, wxEmptyString));
+  emailColumn->Add(emailHead);
+  m_selectedEmail = new wxListCtrl(panel, kIdSelectedEmail, wxDefaultPosition, wxDefaultSize,
+                                   wxLC_REPORT);
+  emailColumn->Add(m_selectedEmail, 1, wxEXPAND);
+  emailColumn->Add(new wxButton(panel, kIdRemoveEmail, wxEmptyString));
+  auto* faxColumn = new wxBoxSizer(wxVERTICAL);
+  auto* faxHead = new wxBoxSizer(wxHORIZONTAL);
+  faxHead->Add(new wxStaticBitmap(panel, kIdFaxIcon, wxNullBitmap));
+  faxHead->Add(new wxStaticText(panel, kIdFaxLabel, wxEmptyString));
+  faxColumn->Add(faxHead);
+  m_selectedFax = new wxListCtrl(panel, kIdSelectedFax, wxDefaultPosition, wxDefaultSize,
+                                 wxLC_REPORT);
+  faxColumn->Add(m_selectedFax, 1, wxEXPAND);
+  faxColumn->Add(new wxButton(panel, kIdRemoveFax, wxEmptyString));
+  auto* picks = new wxBoxSizer(wxVERTICAL);
+  picks->Add(new wxButton(panel, kIdSelectFax, wxEmptyString));
+  picks->Add(new wxButton(panel, kIdSelectEmail, wxEmptyString));
+  area->Add(picks, 0);
+  area->Add(emailColumn, 1, wxEXPAND);
+  area->Add(faxColumn, 1, wxEXPAND);
+  auto* buttons = new wxBoxSizer(wxVERTICAL);
+  buttons->Add(new wxButton(panel, kIdConfirm, wxEmptyString));
+  buttons->Add(new wxButton(panel, kIdCancelButton, wxEmptyString));
+  buttons->Add(new wxButton(panel, kIdHelpButton, wxEmptyString));
+  area->Add(buttons, 0);
+  top->Add(area, 1, wxEXPAND);
+  panel->SetSizer(top);
+}
+
+void CLSTDialog::DestroyDestinationArea() {
+  for (int id : {kIdSelectedEmail, kIdSelectedFax, kIdRemoveEmail, kIdRemoveFax, kIdConfirm,
+                 kIdCancelButton, kIdHelpButton, kIdSelectFax, kIdSelectEmail, kIdEmailIcon,
+                 kIdFaxIcon, kIdEmailLabel, kIdFaxLabel, kIdAreaSplitter}) {
+    if (wxWindow* w = FindWindow(id)) w->Destroy();
+  }
+  m_selectedEmail = nullptr;
+  m_selectedFax = nullptr;
+  if (wxWindow* panel = m_treeCtrl->GetParent()) panel->Layout();
+}
+
+// --- modal run ---
+
+int CLSTDialog::DoModal() {
+  ended_ = false;
+  result_ = 0;
+  lst::ui::InstanceEndpoint endpoint;
+  endpoint.Start(
+      instanceName_, [this](UINT message) { return OnInstanceProbe(message); },
+      [this] { lst::ui::BringToFront(this); });
+  wxWindowDisabler others(this);
+  if (!OnInitDialog() || ended_) return result_;
+  wxGUIEventLoop loop;
+  loop_ = &loop;
+  if (!ended_) loop.Run();
+  loop_ = nullptr;
+  return result_;
+}
+
+void CLSTDialog::EndDialog(int result) {
+  result_ = result;
+  ended_ = true;
+  Hide();
+  if (loop_ != nullptr) loop_->ScheduleExit();
+}
+
+int CLSTDialog::OnInstanceProbe(unsigned message) {
+  return message == lst::ui::kInstanceProbe ? static_cast<int>(lst::ui::kInstanceProbe) : 0;
+}
+
+// --- start-up ---
+
+bool CLSTDialog::OnInitDialog() {
+  LangModule* langPtr = nullptr;
+  auto end = [this, &langPtr]() {
+    if (langPtr != nullptr) langPtr->Free();
+    EndDialog(0);
+    return false;
+  };
+  auto endWith = [this, &end](unsigned text, UINT flags) {
+    ShowLangMessage(text, 574, flags);
+    return end();
+  };
+
+  // 1
+  m_bFirstSelectionPending = 1;
+  // 2
+  if (LoadModuleFolder() == -100) return end();
+  // 3
+  LangModule lang(m_szModuleFolder);
+  if (!lang.ok()) {
+    MessageBox(OwnerHandle(), kNoLanguageModuleWindow, kCaptionAddressBook, MB_ICONERROR);
+    return end();
+  }
+  langPtr = &lang;
+  // 4: the modules SNMP version 3 needs (names used as they stand).
+  for (unsigned id : {12001u, 12003u}) {
+    std::string file = lst::ReadLangString(lang.get(), id);
+    if (file.empty() || !CheckSnmpV3Module(file.c_str())) {
+      char text[256];
+      LoadLangStringForWindow(OwnerHandle(), lang.get(), 597, text, sizeof text);
+      MessageBox(OwnerHandle(), text, nullptr, MB_ICONERROR | MB_TASKMODAL);
+      return end();
+    }
+  }
+  // 5
+  LoadInstallFolderPath(lang.get());
+  // 6
+  std::string title = lang.Text(OwnerHandle(), 259);
+  SetTitle(FromAnsi(title));
+  // 7
+  if (!AnnounceWindow(title)) return end();
+  // 8: banded rows in the lists on NT 6.x with a caller's printer.
+  lst::OsVersion os = lst::GetOsVersion();
+  m_bAlternateRowColours = (os.major == 6 && Session().printerName[0] != '\0') ? 1 : 0;
+  // 9
+  if (int message = PrepareDataFolder(); message != 0) return endWith(message, MB_ICONERROR);
+  // 10: tool tips and the first menu texts come with the window furniture.
+  // 11
+  ReadUseConfigFile();
+  if (WriteBoxTimeout() == BoxTimeoutResult::ValueFailed) return end();
+  // 12
+  if (int message = ReadNameSettings(); message != 0) return endWith(message, MB_ICONERROR);
+  if (m_nFuriganaColumn != 0)
+    SetItemText(kCmdSortByFurigana, lang.Text(OwnerHandle(), 363));
+  else
+    RemoveItem(kCmdSortByFurigana);
+  // 13: the rest of the menu texts come with the window furniture.
+  // 14
+  ReadBarSettings();
+  // 15, 16: the Upload submenu and the tool bar come with the furniture.
+  SetTitle(FromAnsi(lang.Text(OwnerHandle(), 259)));
+  // 17
+  if (Session().selectionMode == 0) DestroyDestinationArea();
+  // 18: status bar, image lists and columns come with the furniture.
+  // 19
+  ReadCommunityName(m_szCommunityName);
+  // 20
+  ReadDwordSettingDefault("FTPContact", 400, false);
+  ReadDwordSettingDefault("FTPGroup", 200, false);
+  // 21
+  ResetSnmpLog();
+  // 22
+  const ViewerSession& session = Session();
+  if (session.printerName[0] == '\0') {
+    m_bFaxCapable = 0;
+    m_bMailCapable = 0;
+    for (int id : {kCmdTypeFax, kCmdTypeMail, kCmdTypeBoth}) EnableItem(id, false);
+  } else {
+    if (int message = CreateScratchFiles(); message != 0) return endWith(message, MB_ICONERROR);
+    // Whether any store book has contacts is asked of the store with the tree.
+    if (session.selectionMode != 0) {
+      m_bFaxCapable = session.faxAllowed;
+      m_bMailCapable = session.mailAllowed;
+      EnableItem(kCmdTypeFax, session.faxAllowed != 0);
+      EnableItem(kCmdTypeMail, session.mailAllowed != 0);
+      EnableItem(kCmdTypeBoth, session.faxAllowed != 0 && session.mailAllowed != 0);
+      SyncDwordSetting(kDestinationSelection, false);
+      if (int id = TypeSelectionCheck(m_nSettingValue, session.faxAllowed, session.mailAllowed))
+        CheckItem(id, true);
+    } else {
+      ProbeDeviceCapabilities();
+    }
+  }
+  // 23
+  ReadSortOrder();
+  CheckItem(TheApp().m_bSortAscending ? kCmdSortAscending : kCmdSortDescending, true);
+  CheckItem(SortFieldCommand(TheApp().m_nSortField), true);
+  // 24
+  SyncDwordSetting(kDataSourceValue, false);
+  if (int id = DataSourceCheck(m_nSettingValue)) CheckItem(id, true);
+  // 25: the tree/list splitter comes with the furniture.
+  // 26
+  int32_t wab = CompareWabVersion();
+  if (wab == 1)
+    m_bVCardAvailable = 0;
+  else if (wab == 0)
+    m_bVCardAvailable = 1;
+  else
+    ShowLangMessage(344, 574, MB_ICONERROR);
+  if (!VCardEngineAvailable()) m_bVCardAvailable = 0;
+  if (m_bVCardAvailable == 0) {
+    RemoveItem(kCmdVCardExport);
+    RemoveItem(kCmdVCardImport);
+  }
+  // 27
+  lang.Free();
+  langPtr = nullptr;
+  m_bInitialised = 1;
+  if (session.selectionMode != 0) {
+    if (wxWindow* b = FindWindow(kIdSelectFax)) b->Enable(m_bFaxCapable != 0);
+    if (wxWindow* b = FindWindow(kIdSelectEmail)) b->Enable(m_bMailCapable != 0);
+  }
+  RestoreViewState();
+  MigrateLdapPasswords();
+  Show();
+  BuildAddressBookTree();
+  return true;
+}
+
+void CLSTDialog::RestoreViewState() {
+  RestorePlan plan = PlanRestoreViewState();
+  if (plan.moveWindow)
+    SetSize(plan.rect.left, plan.rect.top, plan.rect.right - plan.rect.left,
+            plan.rect.bottom - plan.rect.top);
+  wxCommandEvent none;
+  OnToggleStatusBar(none);
+  OnToggleToolBar(none);
+  ApplyViewCommand(plan.viewCommand);
+}
+
+// --- hooks of the parts that come later ---
+
+// The tree stores the selected node's book as the default book; with no tree
+// there is no node to store.
+void CLSTDialog::SaveDefaultAddressBook() {}
+// The tree is built and its first book selected here once the tree exists.
+void CLSTDialog::BuildAddressBookTree() {}
+// The device probe sets the two capability flags once it exists; until then
+// they keep their start values.
+void CLSTDialog::ProbeDeviceCapabilities() {}
+
+// --- close ---
+
+void CLSTDialog::CloseAndCleanUp() {
+  // 1
+  wxRect r = GetScreenRect();
+  ScreenRect rect{r.GetLeft(), r.GetTop(), r.GetLeft() + r.GetWidth(), r.GetTop() + r.GetHeight()};
+  SaveViewState(IsMaximized() || IsIconized(), rect);
+  // 2: the rows' item data are the list's own.
+  if (m_contactList != nullptr) m_contactList->DeleteAllItems();
+  // 3: without the language module only what needs strings is skipped.
+  LangModule lang(m_szModuleFolder);
+  if (!lang.ok())
+    MessageBox(OwnerHandle(), kNoLanguageModuleWindow, kCaptionAddressBook, MB_ICONERROR);
+  // 4
+  RemoveScratchFiles();
+  // 5, 6
+  if (lang.ok() && RemoveAnnouncement()) StoreSortOrder();
+  // 7
+  lang.Free();
+  EndDialog(0);
+}
+
+void CLSTDialog::StopRunningWorker() {
+  if (g_bWorkerBusy.load() != 1) return;
+  if (std::atomic<uint8_t>* cancel = g_pWorkerCancel.load()) cancel->store(1);
+  lst::ui::PumpUntil([] { return g_bWorkerBusy.load() != 1; });
+}
+
+void CLSTDialog::OnClose(wxCloseEvent& event) {
+  if (ended_) return;
+  if (Session().selectionMode == 0 && (m_nStartMode == 1 || m_nStartMode == 2))
+    SaveDefaultAddressBook();
+  if (g_bWorkerBusy.load() == 1 && event.CanVeto()) {
+    event.Veto();
+    return;
+  }
+  StopRunningWorker();
+  CloseAndCleanUp();
+}
+
+void CLSTDialog::OnExit(wxCommandEvent&) {
+  if (ended_) return;
+  if (Session().selectionMode == 0 && (m_nStartMode == 1 || m_nStartMode == 2))
+    SaveDefaultAddressBook();
+  StopRunningWorker();
+  CloseAndCleanUp();
+}
+
+void CLSTDialog::OnCancelCommand(wxCommandEvent&) {
+  if (ended_ || Session().printerName[0] == '\0' || g_bWorkerBusy.load() != 0) return;
+  CloseAndCleanUp();
+}
+
+void CLSTDialog::OnQueryEndSession(wxCloseEvent& event) {
+  event.Skip();  // the application answers too; the window never vetoes
+  if (ended_) return;
+  StopRunningWorker();
+  CloseAndCleanUp();
+}
+
+// --- bars and view modes ---
+
+void CLSTDialog::OnToggleToolBar(wxCommandEvent&) {
+  m_bToolBarVisible = m_bToolBarVisible != 0 ? 0 : 1;
+  if (wxToolBar* bar = GetToolBar()) bar->Show(m_bToolBarVisible != 0);
+  OnUpdateToolBar();
+  SendSizeEvent();
+}
+
+void CLSTDialog::OnToggleStatusBar(wxCommandEvent&) {
+  m_bStatusBarVisible = m_bStatusBarVisible != 0 ? 0 : 1;
+  if (wxStatusBar* bar = GetStatusBar()) bar->Show(m_bStatusBarVisible != 0);
+  OnUpdateStatusBar();
+  SendSizeEvent();
+}
+
+void CLSTDialog::OnUpdateToolBar() { CheckItem(kCmdToolBar, m_bToolBarVisible != 0); }
+
+void CLSTDialog::OnUpdateStatusBar() { CheckItem(kCmdStatusBar, m_bStatusBarVisible != 0); }
+
+void CLSTDialog::OnViewMode(wxCommandEvent& event) { ApplyViewCommand(event.GetId()); }
+
+void CLSTDialog::ApplyViewCommand(int command) {
+  m_nViewCommand = command;
+  CheckItem(command, true);
+  if (m_contactList == nullptr) return;
+  long style = command == kCmdViewLargeIcons   ? wxLC_ICON
+               : command == kCmdViewSmallIcons ? wxLC_SMALL_ICON
+               : command == kCmdViewList       ? wxLC_LIST
+                                               : wxLC_REPORT;
+  m_contactList->SetSingleStyle(style);
+}
+
+// --- menu helpers ---
+
+void CLSTDialog::CheckItem(int id, bool check) {
+  if (wxMenuBar* bar = GetMenuBar())
+    if (wxMenuItem* item = bar->FindItem(id); item != nullptr && item->IsCheckable())
+      item->Check(check);
+}
+
+void CLSTDialog::EnableItem(int id, bool enable) {
+  if (wxMenuBar* bar = GetMenuBar())
+    if (bar->FindItem(id) != nullptr) bar->Enable(id, enable);
+}
+
+void CLSTDialog::RemoveItem(int id) {
+  if (wxMenuBar* bar = GetMenuBar()) {
+    wxMenu* menu = nullptr;
+    if (wxMenuItem* item = bar->FindItem(id, &menu); item != nullptr && menu != nullptr)
+      menu->Destroy(item);
+  }
+}
+
+void CLSTDialog::SetItemText(int id, const std::string& ansiText) {
+  if (wxMenuBar* bar = GetMenuBar())
+    if (bar->FindItem(id) != nullptr) bar->SetLabel(id, FromAnsi(ansiText));
+}
+
+}  // namespace lst::core
