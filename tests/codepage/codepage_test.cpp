@@ -125,7 +125,7 @@ TEST(CodePageSelection, CachedUntilReset) {
 
 // ---- Lead bytes ----
 
-TEST(LeadBytes, TableBoundaries) {
+TEST(CodePageLeadBytes, TableBoundaries) {
   struct Case {
     int codePage;
     unsigned char byte;
@@ -149,7 +149,7 @@ TEST(LeadBytes, TableBoundaries) {
 
 // ---- Character lengths ----
 
-TEST(CharLength, ByCodePage) {
+TEST(CodePageCharLen, ByCodePage) {
   constexpr size_t kNone = static_cast<size_t>(-1);
   struct Case {
     int codePage;
@@ -185,7 +185,7 @@ TEST(CharLength, ByCodePage) {
   }
 }
 
-TEST(CharLength, CharNextWalksCharacters) {
+TEST(CodePageCharLen, CharNextWalksCharacters) {
   CodePageScope scope(932);
   const char* text = "a\x83\x5c\xA6";
   const char* p = cp::CharNext(text);
@@ -212,7 +212,7 @@ struct CopyCase {
 };
 }  // namespace
 
-TEST(BoundedCopy, NeverSplitsACharacterAndAlwaysTerminates) {
+TEST(CodePageCopy, NeverSplitsACharacterAndAlwaysTerminates) {
   const std::string so = "\x83\x5c";       // a 932 character whose trail byte is '\'
   const std::string a3 = "\xE3\x81\x82";   // a three-byte UTF-8 character
   const CopyCase cases[] = {
@@ -261,7 +261,7 @@ TEST(BoundedCopy, NeverSplitsACharacterAndAlwaysTerminates) {
   }
 }
 
-TEST(BoundedCopy, ZeroSizeWritesNothing) {
+TEST(CodePageCopy, ZeroSizeWritesNothing) {
   CodePageScope scope(932);
   char guard = 'g';
   EXPECT_EQ(cp::BoundedCopy(&guard, 0, "abc"), 0u);
@@ -270,7 +270,7 @@ TEST(BoundedCopy, ZeroSizeWritesNothing) {
   EXPECT_EQ(guard, 'g');
 }
 
-TEST(BoundedCopy, WholeCharPrefix) {
+TEST(CodePageCopy, WholeCharPrefix) {
   CodePageScope scope(932);
   const char* text = "a\x83\x5c" "b";
   EXPECT_EQ(cp::WholeCharPrefix(text, 2), 1u);
@@ -282,7 +282,7 @@ TEST(BoundedCopy, WholeCharPrefix) {
 
 // ---- Case-insensitive compare ----
 
-TEST(CompareNoCase, FoldsAsciiOnlyAndComparesCharactersAsUnits) {
+TEST(CodePageCompare, FoldsAsciiOnlyAndComparesCharactersAsUnits) {
   struct Case {
     int codePage;
     const char* a;
@@ -315,7 +315,7 @@ TEST(CompareNoCase, FoldsAsciiOnlyAndComparesCharactersAsUnits) {
   }
 }
 
-TEST(CompareNoCase, BoundedByBytes) {
+TEST(CodePageCompare, BoundedByBytes) {
   CodePageScope scope(932);
   EXPECT_EQ(cp::CompareNoCaseN("abc", "ABD", 2), 0);
   EXPECT_LT(cp::CompareNoCaseN("abc", "ABD", 3), 0);
@@ -327,7 +327,7 @@ TEST(CompareNoCase, BoundedByBytes) {
 
 // ---- Search ----
 
-TEST(FindNoCase, MatchesOnlyAtCharacterBoundaries) {
+TEST(CodePageFind, MatchesOnlyAtCharacterBoundaries) {
   struct Case {
     int codePage;
     std::string hay;
@@ -359,7 +359,7 @@ TEST(FindNoCase, MatchesOnlyAtCharacterBoundaries) {
   }
 }
 
-TEST(FindNoCase, CaseSensitiveForms) {
+TEST(CodePageFind, CaseSensitiveForms) {
   CodePageScope scope(932);
   const char* hay = "abcABC\x83\x5c\\";
   EXPECT_EQ(cp::FindMb(hay, "ABC"), hay + 3);
@@ -374,7 +374,7 @@ TEST(FindNoCase, CaseSensitiveForms) {
 
 // ---- Case conversion in place ----
 
-TEST(CaseInPlace, SkipsTrailBytes) {
+TEST(CodePageCase, SkipsTrailBytes) {
   struct Case {
     int codePage;
     std::string text;
@@ -399,7 +399,7 @@ TEST(CaseInPlace, SkipsTrailBytes) {
 
 // ---- Conversions ----
 
-TEST(Conversion, Cp932RoundTripsOfTheAmbiguousCharacters) {
+TEST(CodePageConversion, Cp932RoundTripsOfTheAmbiguousCharacters) {
   CodePageScope scope(932);
   for (const std::string ansi : {"\x81\x60", "\x81\x7c", "a\x81\x60z\x81\x7c"}) {
     bool ok = false;
@@ -422,7 +422,7 @@ TEST(Conversion, Cp932RoundTripsOfTheAmbiguousCharacters) {
   EXPECT_EQ(Hex(cp::Utf16LeToAnsi(Utf16({0x301C, 0x2212}))), Hex("\x81\x60\x81\x7c"));
 }
 
-TEST(Conversion, Cp932Text) {
+TEST(CodePageConversion, Cp932Text) {
   CodePageScope scope(932);
   // "A", HIRAGANA A, SO (trail byte '\'), half-width katakana A.
   const std::string ansi = "A\x82\xA0\x83\x5c\xB1";
@@ -432,7 +432,7 @@ TEST(Conversion, Cp932Text) {
   EXPECT_EQ(Hex(cp::AnsiToUtf16Le(ansi)), Hex(Utf16({'A', 0x3042, 0x30BD, 0xFF71})));
 }
 
-TEST(Conversion, UnconvertibleCharactersAreDroppedNotTheRest) {
+TEST(CodePageConversion, UnconvertibleCharactersAreDroppedNotTheRest) {
   struct Case {
     int codePage;
     std::string (*fn)(const std::string&, bool*);
@@ -468,7 +468,7 @@ TEST(Conversion, UnconvertibleCharactersAreDroppedNotTheRest) {
   }
 }
 
-TEST(Conversion, ExplicitCodePages) {
+TEST(CodePageConversion, ExplicitCodePages) {
   CodePageScope scope(932);
   EXPECT_EQ(cp::ToUtf8("\x80\xE9", 1252), "\xE2\x82\xAC\xC3\xA9");
   EXPECT_EQ(Hex(cp::FromUtf8("\xC3\xA9", 1252)), Hex("\xE9"));
@@ -482,7 +482,7 @@ TEST(Conversion, ExplicitCodePages) {
   EXPECT_EQ(cp::IconvName(65001), "UTF-8");
 }
 
-TEST(Conversion, DescriptorStateDoesNotLeakBetweenCalls) {
+TEST(CodePageConversion, DescriptorStateDoesNotLeakBetweenCalls) {
   CodePageScope scope(932);
   bool ok = true;
   cp::AnsiToUtf8("a\x83", &ok);  // stops inside a character
@@ -494,7 +494,7 @@ TEST(Conversion, DescriptorStateDoesNotLeakBetweenCalls) {
   EXPECT_TRUE(ok);
 }
 
-TEST(Conversion, ThreadsConvertAtTheSameTime) {
+TEST(CodePageConversion, ThreadsConvertAtTheSameTime) {
   CodePageScope scope(932);
   const std::string ansi = "Listara \x83\x5c\x83\x74\x83\x67 \x81\x60\x81\x7c";
   const std::string utf8 = cp::AnsiToUtf8(ansi);
