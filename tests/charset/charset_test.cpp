@@ -358,6 +358,8 @@ TEST(Tables, CellsRoundTrip) {
     }
     EXPECT_EQ(misses, g.expectedMisses);
     EXPECT_GT(cells, 6000u);
-    if (g.codePage == 936) EXPECT_EQ(cells, 87u * 94u);
+    if (g.codePage == 936) {
+      EXPECT_EQ(cells, 87u * 94u);
+    }
   }
 }
