@@ -183,6 +183,7 @@ DWORD CopyList(const std::vector<sv>& items, char* out, DWORD size) {
     out[pos++] = 0;
   }
   out[pos] = 0;
+  if (pos == 0) out[1] = 0;  // an empty list is two zeros as well
   return static_cast<DWORD>(pos);
 }
 

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -84,9 +85,9 @@ const char* const kStmtSql[kStmtCount] = {
     "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY rowid LIMIT 1 OFFSET ?2",
     "DELETE FROM vals WHERE key=?1",
     "DELETE FROM keys WHERE id=?1",
-    // ?2 = 1: the start key itself is part of the tree.
     "WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN t ON k.parent=t.id)"
-    " DELETE FROM vals WHERE key IN (SELECT id FROM t WHERE ?2 OR id<>?1)",
+    " DELETE FROM vals WHERE key IN t",
+    // ?2 = 1: the start key itself goes too.
     "WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN t ON k.parent=t.id)"
     " DELETE FROM keys WHERE id IN (SELECT id FROM t WHERE ?2 OR id<>?1)",
 };
@@ -155,6 +156,71 @@ LONG WriteError(int rc) {
   }
 }
 
+// "file:" URI of a path opened as immutable (a read-only hive in a folder where
+// SQLite cannot make its side files).
+std::string ImmutableUri(const std::string& path) {
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+      uri += hex;
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+// Opens a connection and prepares every statement.
+int Connect(Hive& h, const std::string& path, int index, bool writable, bool immutable) {
+  int flags = writable ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) : SQLITE_OPEN_READONLY;
+  if (immutable) flags |= SQLITE_OPEN_URI;
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(immutable ? ImmutableUri(path).c_str() : path.c_str(), &db, flags,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return rc;
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  if (writable) {
+    // The machine hive keeps a rollback journal: it must stay readable where
+    // SQLite cannot create the side files of WAL mode.
+    // Changing the journal mode does not wait for a busy database: retry.
+    const char* mode = index == kUserHive ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                                          : "PRAGMA journal_mode=DELETE;";
+    for (int waited = 0;; waited += 2) {
+      rc = sqlite3_exec(db, mode, nullptr, nullptr, nullptr);
+      if ((rc & 0xFF) != SQLITE_BUSY || waited >= kBusyTimeoutMs) break;
+      usleep(2000);
+    }
+    // Under the write lock: a reader turning writer could meet a stale snapshot.
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+      if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+      sqlite3_close_v2(db);
+      return rc;
+    }
+  }
+  h.db = db;
+  h.path = path;
+  h.pid = getpid();
+  h.writable = writable;
+  for (int i = 0; i < kStmtCount; ++i) {
+    rc = sqlite3_prepare_v3(db, kStmtSql[i], -1, SQLITE_PREPARE_PERSISTENT, &h.stmts[i], nullptr);
+    if (rc != SQLITE_OK) {
+      h.Close();
+      return rc;
+    }
+  }
+  return SQLITE_OK;
+}
+
 // Opens (or reuses) the hive's connection.
 LONG OpenHive(Hive& h, int index, bool forWrite) {
   std::string want = HivePath(index);
@@ -171,35 +237,12 @@ LONG OpenHive(Hive& h, int index, bool forWrite) {
       close(fd);
     }
     bool writable = !exists || access(want.c_str(), W_OK) == 0;
-    int flags = writable ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) : SQLITE_OPEN_READONLY;
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(want.c_str(), &db, flags, nullptr);
+    int rc = Connect(h, want, index, writable, false);
+    if (rc != SQLITE_OK && !writable) rc = Connect(h, want, index, false, true);
     if (rc != SQLITE_OK) {
-      sqlite3_close_v2(db);
+      // A read-only file without our tables reads as an empty hive.
+      if (!writable && (rc & 0xFF) == SQLITE_ERROR) return ERROR_FILE_NOT_FOUND;
       return forWrite ? WriteError(rc) : ReadError(rc);
-    }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    if (writable) {
-      rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr,
-                        nullptr, nullptr);
-      if (rc == SQLITE_OK) rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
-      if (rc != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return WriteError(rc);
-      }
-    }
-    h.db = db;
-    h.path = want;
-    h.pid = getpid();
-    h.writable = writable;
-    for (int i = 0; i < kStmtCount; ++i) {
-      rc = sqlite3_prepare_v3(db, kStmtSql[i], -1, SQLITE_PREPARE_PERSISTENT, &h.stmts[i], nullptr);
-      if (rc != SQLITE_OK) {
-        // A read-only file without our tables, or not a database at all.
-        h.Close();
-        if (!writable && rc == SQLITE_ERROR) return ERROR_FILE_NOT_FOUND;
-        return forWrite ? WriteError(rc) : ReadError(rc);
-      }
     }
   }
   if (forWrite && !h.writable) return ERROR_ACCESS_DENIED;
@@ -238,7 +281,7 @@ class Query {
     return *this;
   }
   Query& Text(int i, std::string_view v) {
-    sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+    sqlite3_bind_text(s_, i, v.data() ? v.data() : "", static_cast<int>(v.size()), SQLITE_STATIC);
     return *this;
   }
   Query& Blob(int i, const void* p, size_t n) {
@@ -386,8 +429,9 @@ LONG CopyValue(DWORD storedType, std::string_view bytes, DWORD* type, BYTE* data
   return ERROR_SUCCESS;
 }
 
+// Every value at and below the key, every key below it, and the key itself when asked.
 LONG DeleteSubtree(HiveUse& use, sqlite3_int64 id, bool includeSelf) {
-  int rc = Query(use.stmt(kDeleteTreeValues)).Int(1, id).Int(2, includeSelf).Step();
+  int rc = Query(use.stmt(kDeleteTreeValues)).Int(1, id).Step();
   if (rc == SQLITE_DONE) rc = Query(use.stmt(kDeleteTreeKeys)).Int(1, id).Int(2, includeSelf).Step();
   return rc == SQLITE_DONE ? ERROR_SUCCESS : WriteError(rc);
 }
