@@ -78,6 +78,9 @@ function(listara_test name)
     list(APPEND launcher ${CMAKE_SOURCE_DIR}/tests/gui-run.sh)
     list(APPEND labels gui)
   endif()
+  if(NOT labels)
+    set(labels unit)
+  endif()
   if(launcher)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   endif()
@@ -86,7 +89,8 @@ function(listara_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" SKIP_RETURN_CODE 77 TIMEOUT ${A_TIMEOUT}
-               ENVIRONMENT "LISTARA_STAGE=${LISTARA_STAGE};LISTARA_SOURCE=${CMAKE_SOURCE_DIR}")
+    PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT ${A_TIMEOUT}
+               ENVIRONMENT "LISTARA_STAGE=${LISTARA_STAGE};LISTARA_SOURCE=${CMAKE_SOURCE_DIR}"
+               LABELS "${labels}")
 endfunction()
 
