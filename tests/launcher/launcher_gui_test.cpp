@@ -1,19 +1,67 @@
 // The launcher program against a calling program's window and a stand-in viewer.
+#include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/langmodule.h"
+#include "common/ui/instance.h"
 #include "launcher/launcher.h"
+#include "platform/dynlib.h"
 #include "tests/harness/harness.h"
 #include "tests/ui/ui_test_support.h"
+
+// Last: Xlib macros clash with other headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace fs = std::filesystem;
 
 namespace lst::test {
 namespace {
+// Asks every mapped top-level window of the process to close (WM_DELETE_WINDOW).
+bool CloseWindowsOf(pid_t pid) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+  Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+  Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  int closed = 0;
+  XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(d, kids[i], &attrs) || attrs.map_state != IsViewable) continue;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, kids[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                           &after, &data) == Success &&
+        data && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
+      XEvent ev{};
+      ev.xclient.type = ClientMessage;
+      ev.xclient.window = kids[i];
+      ev.xclient.message_type = protocols;
+      ev.xclient.format = 32;
+      ev.xclient.data.l[0] = static_cast<long>(deleteWindow);
+      ev.xclient.data.l[1] = CurrentTime;
+      XSendEvent(d, kids[i], False, NoEventMask, &ev);
+      ++closed;
+    }
+    if (data) XFree(data);
+  }
+  if (kids) XFree(kids);
+  XCloseDisplay(d);
+  return closed > 0;
+}
+
 class LauncherProgramTest : public ListaraTest {
  protected:
   void SetUp() override {
@@ -81,6 +129,30 @@ TEST_F(LauncherProgramTest, StandAloneFromAFolderWithAPlusInItsPath) {
   fs::create_directory_symlink(common_, fs::path(folder) / "Common");
   EXPECT_EQ(RunProgram(InstallProgramIn(folder), {}), lst::launch::kCompleted);
   EXPECT_EQ(ReadLines(coreLog_), std::vector<std::string>{"OpenAddressViewer||4294967295|"});
+}
+// With the real viewer library: the first start opens the viewer, whose window
+// answers the instance probe; a second start finds it and ends at once.
+TEST_F(LauncherProgramTest, RealViewerSecondStartEndsAtOnceAndClosingEndsTheRun) {
+  fs::path real = fs::path(StageDir()) / "Common" / "lstcore.so";
+  if (!fs::exists(real)) GTEST_SKIP() << "the viewer library is not built";
+  fs::remove(fs::path(common_) / "lstcore.so");
+  fs::create_symlink(real, fs::path(common_) / "lstcore.so");
+  HMODULE language = lst::LoadLanguageModule(common_);
+  ASSERT_NE(language, nullptr);
+  std::string mutexName = lst::ReadLangString(language, 521);
+  FreeLibrary(language);
+
+  ChildProcess first({program_});
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (lst::ui::ProbeRunningInstance(mutexName) != static_cast<int>(lst::ui::kInstanceProbe)) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the viewer window did not open";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(RunProgram(program_, {}), lst::launch::kCompleted);
+
+  // Closing the viewer's window ends the first start's run.
+  ASSERT_TRUE(CloseWindowsOf(first.pid()));
+  EXPECT_EQ(first.Wait(20000), lst::launch::kCompleted);
 }
 }  // namespace
 }  // namespace lst::test
