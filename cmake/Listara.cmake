@@ -89,8 +89,6 @@ function(listara_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT ${A_TIMEOUT}
-               ENVIRONMENT "LISTARA_STAGE=${LISTARA_STAGE};LISTARA_SOURCE=${CMAKE_SOURCE_DIR}"
-               LABELS "${labels}")
+    PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT ${A_TIMEOUT} LABELS "${labels}")
 endfunction()
 
