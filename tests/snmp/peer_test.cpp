@@ -1,0 +1,261 @@
+// The SNMP module against the device simulator (snmpd on 127.0.0.1 and ::1).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+#include <thread>
+#include <vector>
+
+#include "modules/lstsnmp6/mibsnmp.h"
+#include "modules/lstsnmp6/snmppp.h"
+#include "tests/harness/harness.h"
+#include "tests/peers/device/device_sim.h"
+
+namespace {
+
+using lst::test::DeviceSim;
+
+constexpr const char* kSysName = "1.3.6.1.2.1.1.5.0";
+constexpr const char* kSysObjectId = "1.3.6.1.2.1.1.2.0";
+constexpr const char* kContactCount = "1.3.6.1.4.1.32473.2.3.50.1.3.22.1.1.2.1.1";
+// Display name (UTF-16LE) of contact row 1.
+constexpr const char* kDisplayName1 = "1.3.6.1.4.1.32473.2.3.50.1.3.22.1.1.3.1.1";
+
+class SnmpPeerTest : public lst::test::ListaraTest {
+ protected:
+  // One agent for every case of the suite.
+  static void SetUpTestSuite() {
+    char templ[] = "/tmp/lstsim.XXXXXX";
+    dir_ = new std::string(mkdtemp(templ) ? templ : "/tmp/lstsim");
+    sim_ = new DeviceSim(*dir_);
+    std::string why;
+    if (!sim_->Start(DeviceSim::Fixture("full"), &why)) startError_ = new std::string(why);
+  }
+  static void TearDownTestSuite() {
+    delete sim_;
+    sim_ = nullptr;
+    std::error_code ec;
+    std::filesystem::remove_all(*dir_, ec);
+    delete dir_;
+  }
+  void SetUp() override {
+    ListaraTest::SetUp();
+    ASSERT_EQ(startError_, nullptr) << *startError_;
+    sim_->ClearRequests();
+  }
+
+  static void V3(CMibSnmp& m, const char* user = DeviceSim::kUserSha, long auth = 2,
+                 long priv = 4, const char* authPw = DeviceSim::kAuthPassword) {
+    m.SetSnmpVersion(3);
+    m.PopulateV3Parameters("", DeviceSim::kPrivPassword, user, authPw, "tag", "", 3,
+                           priv == 1 ? 2 : 3, 1, auth, priv);
+  }
+
+  static DeviceSim* sim_;
+  static std::string* dir_;
+  static std::string* startError_;
+};
+DeviceSim* SnmpPeerTest::sim_ = nullptr;
+std::string* SnmpPeerTest::dir_ = nullptr;
+std::string* SnmpPeerTest::startError_ = nullptr;
+
+TEST_F(SnmpPeerTest, ReadsEachKindOfValueOverIpv4AndIpv6) {
+  for (const char* address : {"127.0.0.1", "::1", "localhost"}) {
+    SCOPED_TRACE(address);
+    CMibSnmp m;
+    m.SetCommunityName(DeviceSim::kCommunity);
+    m.SetSnmpVersion(1);
+    m.SetTimeOut(3);
+    ASSERT_EQ(m.SetIPOrIPXAddress(address), 0);
+
+    m.FormPduWithOid(kContactCount);
+    EXPECT_EQ(m.SnmpGetErrorCode(), 0);
+    EXPECT_EQ(m.SnmpGetIntValue(), 3);
+    EXPECT_STREQ(m.SnmpGetPtrToStringValue(), "3");
+
+    m.FormPduWithOid(kSysObjectId);
+    EXPECT_STREQ(m.SnmpGetPtrToStringValue(), "1.3.6.1.4.1.32473.2.3.14.1");
+    EXPECT_EQ(m.SnmpGetIntValue(), 0);  // answered, not a number
+
+    // UTF-16LE text keeps its zero bytes, and ends in two zero bytes.
+    m.FormPduWithOid(kDisplayName1);
+    char buf[260];
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(m.SnmpGetStringValue(buf, sizeof buf), 0);
+    const char expected[] = "A\0l\0i\0c\0e\0 \0A\0r\0c\0h\0e\0r\0\0\0";
+    EXPECT_EQ(std::memcmp(buf, expected, sizeof expected - 1), 0);
+  }
+}
+
+TEST_F(SnmpPeerTest, OneRequestPerConfiguredOid) {
+  CMibSnmp m(kContactCount, 3, "127.0.0.1", 1);
+  EXPECT_EQ(m.SnmpGetErrorCode(), 0);
+  EXPECT_EQ(m.SnmpGetIntValue(), 3);
+  char buf[260];
+  EXPECT_EQ(m.SnmpGetStringValue(buf), 0);
+  EXPECT_STREQ(buf, "3");
+  EXPECT_EQ(sim_->Requests().size(), 1u);
+  // Setting the OID again asks again, even for the same OID.
+  m.FormPduWithOid(kContactCount);
+  EXPECT_EQ(m.SnmpGetIntValue(), 3);
+  EXPECT_EQ(sim_->Requests().size(), 2u);
+}
+
+TEST_F(SnmpPeerTest, MissingObjectsAreNoSuchNameInEveryVersion) {
+  const char* missing = "1.3.6.1.4.1.32473.2.3.50.1.3.22.1.1.3.1.99";
+  for (int version : {1, 2, 3}) {
+    SCOPED_TRACE(version);
+    CMibSnmp m;
+    if (version == 3)
+      V3(m);
+    else
+      m.SetSnmpVersion(version);
+    m.SetIPOrIPXAddress("127.0.0.1");
+    m.FormPduWithOid(missing);
+    EXPECT_EQ(m.SnmpGetErrorCode(), SNMP_CLASS_ERR_STATUS_SET);
+    EXPECT_EQ(m.SnmpGetErrorStatus(), SNMP_ERROR_NO_SUCH_NAME);
+    EXPECT_EQ(m.SnmpGetPtrToStringValue(), nullptr);
+    char buf[260] = "junk";
+    EXPECT_NE(m.SnmpGetStringValue(buf), 0);
+    EXPECT_STREQ(buf, "");
+  }
+}
+
+TEST_F(SnmpPeerTest, V3UsersWithShaAesAndMd5Des) {
+  struct Case {
+    const char* user;
+    long auth, priv;
+  } cases[] = {{DeviceSim::kUserSha, 2, 4}, {DeviceSim::kUserMd5, 1, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user);
+    for (int round = 0; round < 2; ++round) {  // the second reuses the learnt engine id
+      CMibSnmp m;
+      V3(m, c.user, c.auth, c.priv);
+      m.SetIPOrIPXAddress(round ? "::1" : "127.0.0.1");
+      m.FormPduWithOid(kSysName);
+      EXPECT_EQ(m.SnmpGetErrorCode(), 0);
+      EXPECT_STREQ(m.SnmpGetPtrToStringValue(), "simdevice-full");
+      EXPECT_EQ(m.IdText1(), "tag");
+    }
+  }
+}
+
+TEST_F(SnmpPeerTest, WrongCredentialsFailWithoutTimingOut) {
+  // Right, wrong, right again: each request is made with its own passwords.
+  CMibSnmp right;
+  V3(right);
+  right.SetIPOrIPXAddress("127.0.0.1");
+  right.FormPduWithOid(kSysName);
+  EXPECT_EQ(right.SnmpGetErrorCode(), 0);
+
+  CMibSnmp wrongPassword;
+  V3(wrongPassword, DeviceSim::kUserSha, 2, 4, "not-the-password");
+  wrongPassword.SetIPOrIPXAddress("127.0.0.1");
+  wrongPassword.FormPduWithOid(kSysName);
+  int code = wrongPassword.SnmpGetErrorCode();
+  EXPECT_NE(code, 0);
+  EXPECT_NE(code, SNMP_CLASS_TIMEOUT);
+  EXPECT_EQ(wrongPassword.SnmpGetErrorStatus(), 0);
+  right.FormPduWithOid(kSysName);
+  EXPECT_EQ(right.SnmpGetErrorCode(), 0);
+
+  // A wrong community gets no answer at all: a time-out after the time given.
+  CMibSnmp wrongCommunity;
+  wrongCommunity.SetCommunityName("private");
+  wrongCommunity.SetSnmpVersion(1);
+  wrongCommunity.SetTimeOut(0);  // 0 means 1 second
+  wrongCommunity.SetIPOrIPXAddress("127.0.0.1");
+  wrongCommunity.FormPduWithOid(kSysName);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(wrongCommunity.SnmpGetErrorCode(), SNMP_CLASS_TIMEOUT);
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(900));
+  EXPECT_LT(took, std::chrono::milliseconds(2500));
+  EXPECT_EQ(wrongCommunity.SnmpGetPtrToStringValue(), nullptr);
+  EXPECT_EQ(wrongCommunity.SnmpGetIntValue(), SNMP_CLASS_TIMEOUT);
+}
+
+TEST_F(SnmpPeerTest, IpxAndUnreachableAddressesFailAlike) {
+  CMibSnmp ipx;
+  EXPECT_EQ(ipx.SetIPOrIPXAddress("0000000a:00c0a8011400"), 0);
+  ipx.FormPduWithOid(kSysName);
+  EXPECT_EQ(ipx.SnmpGetErrorCode(), SNMP_CLASS_TL_FAILED);
+
+  // No route in the test's namespace.
+  CMibSnmp unreachable;
+  unreachable.SetIPOrIPXAddress("192.0.2.1");
+  unreachable.FormPduWithOid(kSysName);
+  EXPECT_EQ(unreachable.SnmpGetErrorCode(), SNMP_CLASS_TL_FAILED);
+  EXPECT_TRUE(sim_->Requests().empty());
+}
+
+TEST_F(SnmpPeerTest, SessionClassGetsSeveralVbsAndNext) {
+  int status = -1;
+  Snmp snmp(status);
+  ASSERT_EQ(status, SNMP_CLASS_SUCCESS);
+  CTarget target(IpAddress("::1"));
+  Vb vbs[2] = {Vb(Oid(kSysName)), Vb(Oid(kContactCount))};
+  Pdu pdu(vbs, 2);
+  ASSERT_EQ(snmp.get(pdu, target), SNMP_CLASS_SUCCESS);
+  ASSERT_EQ(pdu.get_vb_count(), 2);
+  EXPECT_STREQ(pdu[0].get_printable_value(), "simdevice-full");
+  long count = 0;
+  EXPECT_EQ(pdu[1].get_value(count), SNMP_CLASS_SUCCESS);
+  EXPECT_EQ(count, 3);
+
+  Pdu next;
+  next += Vb(Oid("1.3.6.1.2.1.1.2"));
+  ASSERT_EQ(snmp.get_next(next, target), SNMP_CLASS_SUCCESS);
+  EXPECT_STREQ(next[0].get_oid().get_printable(), kSysObjectId);
+}
+
+TEST_F(SnmpPeerTest, DiscoveryCollectsAnsweringAgents) {
+  int status = 0;
+  Snmp snmp(status);
+  for (snmp_version v : {version1, version3}) {
+    UdpAddressCollection found;
+    OctetStr community(DeviceSim::kCommunity);
+    ASSERT_EQ(snmp.broadcast_discovery(found, 1, UdpAddress("127.0.0.1:161"), v,
+                                       v == version1 ? &community : nullptr),
+              SNMP_CLASS_SUCCESS);
+    ASSERT_EQ(found.size(), 1) << v;
+    EXPECT_STREQ(found[0].get_printable(), "127.0.0.1/161");
+  }
+  UdpAddressCollection six;
+  snmp.broadcast_discovery(six, 1, UdpAddress("[::1]/161"), version1);
+  ASSERT_EQ(six.size(), 1);
+  EXPECT_STREQ(six[0].get_printable(), "[::1]/161");
+  snmp.appendToAddCollObj(six, UdpAddress("10.0.0.1/161"));
+  EXPECT_EQ(six.size(), 2);
+  UdpAddressCollection none;
+  EXPECT_EQ(snmp.broadcast_discovery(none, 1, IpxSockAddress("00000000:ffffffffffff/36879"),
+                                     version1),
+            SNMP_CLASS_TL_FAILED);
+}
+
+TEST_F(SnmpPeerTest, ThreadsRequestAtTheSameTime) {
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([t, &failures] {
+      for (int i = 0; i < 15; ++i) {
+        CMibSnmp m;
+        if (t % 2)
+          V3(m);
+        else
+          m.SetSnmpVersion(1);
+        m.SetTimeOut(3);
+        m.SetIPOrIPXAddress(t % 3 ? "127.0.0.1" : "::1");
+        m.FormPduWithOid(kContactCount);
+        if (m.SnmpGetIntValue() != 3) ++failures;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
+}  // namespace
