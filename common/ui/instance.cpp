@@ -45,14 +45,14 @@ bool FillAddress(const std::string& path, sockaddr_un& addr) {
   return true;
 }
 
-// Reads or writes exactly n bytes within the time left; false otherwise.
-bool Transfer(int fd, void* buf, size_t n, bool reading, int timeoutMs) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+using Clock = std::chrono::steady_clock;
+
+// Reads or writes exactly n bytes before the deadline; false otherwise.
+bool Transfer(int fd, void* buf, size_t n, bool reading, Clock::time_point deadline) {
   auto* p = static_cast<char*>(buf);
   while (n > 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now())
-                    .count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
     pollfd pfd{fd, static_cast<short>(reading ? POLLIN : POLLOUT), 0};
     int r = poll(&pfd, 1, static_cast<int>(left));
@@ -105,14 +105,20 @@ struct Reply {
   std::mutex mu;
   std::condition_variable cv;
   bool done = false;
+  bool abandoned = false;  // the client's time ran out: the window does nothing
   int32_t answer = 0;
 };
 
 void HandleClient(const std::shared_ptr<InstanceEndpoint::State>& state, int client) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(kReplyWaitMs);
   uint32_t message = 0;
-  if (!SameUser(client) || !Transfer(client, &message, sizeof message, true, kReplyWaitMs)) return;
+  if (!SameUser(client) || !Transfer(client, &message, sizeof message, true, deadline)) return;
   auto reply = std::make_shared<Reply>();
   CallAfter([state, reply, message] {
+    {
+      std::lock_guard<std::mutex> lock(reply->mu);
+      if (reply->abandoned) return;  // a busy window does not jump to the front later
+    }
     int32_t answer = 0;
     if (!state->stopped) {
       answer = state->answer ? state->answer(message) : 0;
@@ -124,12 +130,14 @@ void HandleClient(const std::shared_ptr<InstanceEndpoint::State>& state, int cli
     reply->cv.notify_all();
   });
   std::unique_lock<std::mutex> lock(reply->mu);
-  if (!reply->cv.wait_for(lock, std::chrono::milliseconds(kReplyWaitMs),
-                          [&] { return reply->done; }))
-    return;  // the window did not answer in time: the client sees no answer
+  if (!reply->cv.wait_until(lock, deadline, [&] { return reply->done; })) {
+    reply->abandoned = true;  // the client sees no answer
+    return;
+  }
   int32_t answer = reply->answer;
   lock.unlock();
-  Transfer(client, &answer, sizeof answer, false, kReplyWaitMs);
+  Transfer(client, &answer, sizeof answer, false,
+           Clock::now() + std::chrono::milliseconds(kReplyWaitMs));
 }
 
 void Serve(std::shared_ptr<InstanceEndpoint::State> state) {
@@ -191,11 +199,12 @@ int ProbeRunningInstance(const std::string& name, int timeoutMs) {
   if (!FillAddress(InstanceSocketPath(name), addr)) return 0;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return 0;
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   int32_t answer = 0;
   uint32_t message = kInstanceProbe;
   bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-            Transfer(fd, &message, sizeof message, false, timeoutMs) &&
-            Transfer(fd, &answer, sizeof answer, true, timeoutMs);
+            Transfer(fd, &message, sizeof message, false, deadline) &&
+            Transfer(fd, &answer, sizeof answer, true, deadline);
   close(fd);
   return ok ? answer : 0;
 }

@@ -1,8 +1,9 @@
 // Holds a single-instance endpoint for tests: starts wx, opens a frame titled
 // argv[2] and serves the instance name argv[1].  Appends to the log file argv[3]:
 //   "ready" once serving, "activate" each time a probe brings the frame to the front,
-//   "before: shown <0|1> iconized <0|1>" and "shown <0|1> iconized <0|1>" around it.  With argv[4]
-//   = "hang" the window takes a second to answer.  Runs until killed.
+//   "before: shown <0|1> iconized <0|1>" and "shown <0|1> iconized <0|1>" around it.
+// With argv[4] = "busy" the wx thread is busy for a second after "ready".  Runs until
+// killed.
 #include <wx/frame.h>
 
 #include <chrono>
@@ -19,15 +20,14 @@ int main(int argc, char** argv) {
   FILE* log = std::fopen(argv[3], "a");
   if (!log) return 3;
   setvbuf(log, nullptr, _IOLBF, 0);
-  bool hang = argc > 4 && std::strcmp(argv[4], "hang") == 0;
+  bool busy = argc > 4 && std::strcmp(argv[4], "busy") == 0;
 
   auto* frame = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(argv[2]));
   frame->Iconize(true);  // minimised and not yet shown: a probe must bring it up
   lst::ui::InstanceEndpoint endpoint;
   bool ok = endpoint.Start(
       argv[1],
-      [hang](UINT message) {
-        if (hang) std::this_thread::sleep_for(std::chrono::seconds(1));
+      [](UINT message) {
         return message == lst::ui::kInstanceProbe ? static_cast<int>(lst::ui::kInstanceProbe) : 0;
       },
       [frame, log] {
@@ -40,5 +40,6 @@ int main(int argc, char** argv) {
       });
   if (!ok) return 4;
   std::fprintf(log, "ready\n");
+  if (busy) std::this_thread::sleep_for(std::chrono::seconds(1));
   lst::ui::PumpUntil([] { return false; });
 }

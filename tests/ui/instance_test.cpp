@@ -20,9 +20,9 @@ class InstanceTest : public ListaraTest {
     StartWxForTest();
     log_ = temp_ + "/holder.log";
   }
-  std::unique_ptr<ChildProcess> StartHolder(const std::string& name, bool hang = false) {
+  std::unique_ptr<ChildProcess> StartHolder(const std::string& name, bool busy = false) {
     std::vector<std::string> argv{TestBinaryDir() + "/ui_instance_holder", name, "Viewer", log_};
-    if (hang) argv.push_back("hang");
+    if (busy) argv.push_back("busy");
     auto holder = std::make_unique<ChildProcess>(argv);
     EXPECT_TRUE(WaitForLine(log_, "ready")) << "the holder did not start";
     return holder;
@@ -42,7 +42,7 @@ TEST_F(InstanceTest, SecondStartFindsTheHolderWhichRestoresItsWindow) {
   EXPECT_EQ(lst::ui::ProbeRunningInstance("OtherMutex"), 0);
 }
 
-TEST_F(InstanceTest, NoAnswerFromACrashedOrHangingHolder) {
+TEST_F(InstanceTest, NoAnswerFromACrashedOrBusyHolder) {
   {
     auto holder = StartHolder("Crashy");
     holder->Kill(SIGKILL);  // leaves its socket file behind
@@ -52,10 +52,13 @@ TEST_F(InstanceTest, NoAnswerFromACrashedOrHangingHolder) {
   EXPECT_EQ(lst::ui::ProbeRunningInstance("Crashy"), 0);
 
   std::remove(log_.c_str());
-  auto hanging = StartHolder("Hangs", /*hang=*/true);
+  auto busy = StartHolder("Busy", /*busy=*/true);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(lst::ui::ProbeRunningInstance("Hangs"), 0);
+  EXPECT_EQ(lst::ui::ProbeRunningInstance("Busy"), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  // Once free again, the window does not jump to the front for the probe it missed.
+  EXPECT_FALSE(WaitForLine(log_, "activate", 1500));
+  EXPECT_EQ(lst::ui::ProbeRunningInstance("Busy"), static_cast<int>(lst::ui::kInstanceProbe));
 }
 
 TEST_F(InstanceTest, NewHolderReplacesAStaleSocket) {
