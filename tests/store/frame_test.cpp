@@ -1,0 +1,164 @@
+// The store library's frame: Open/Close and the callers' retry, the counters,
+// the language module, file names, the reload that restarts every cursor, and
+// the lock around the shared stream.
+#include <sys/stat.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "tests/store/store_fixture.h"
+
+namespace lst::test {
+namespace {
+
+class StoreFrameTest : public StoreTest {};
+
+TEST_F(StoreFrameTest, OpenOfMissingFileCreatesItAndTheRetryOpensIt) {
+  EXPECT_EQ(api_.Open(kPrivate, 'w'), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(Path(kPrivate).c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  api_.Close();
+  EXPECT_EQ(api_.Open(kPrivate, 'w'), 1);
+  EXPECT_EQ(api_.GetContactCount(), -7);  // shorter than its header
+  api_.Close();
+}
+
+TEST_F(StoreFrameTest, OpenWhileAnotherFileIsOpenFailsAndKeepsTheEarlierFile) {
+  ASSERT_EQ(AddNamed("Ann", "Lee"), 1);
+  CreateGroup("Team", 1);
+  OpenBook(kPrivate, 'r');
+  EXPECT_EQ(api_.Open(kPrivateGroups, 'r'), 0);
+  EXPECT_EQ(api_.GetContactCount(), 1);  // still the contact file
+  api_.Close();
+  EXPECT_EQ(api_.Open(kPrivateGroups, 'r'), 1);
+  EXPECT_EQ(api_.GetGroupCount(), 1);
+  api_.Close();
+}
+
+TEST_F(StoreFrameTest, CloseWithoutOpenFileDoesNotStopTheNextOpen) {
+  ASSERT_EQ(AddNamed("Ann", "Lee"), 1);
+  api_.Close();
+  api_.Close();
+  EXPECT_EQ(api_.Open(kPrivate, 'r'), 1);
+  api_.Close();
+}
+
+TEST_F(StoreFrameTest, CountersReadTheHeaders) {
+  Write(kPrivateGroups, "");
+  OpenBook(kPrivateGroups, 'r');
+  EXPECT_EQ(api_.GetGroupCount(), -10);  // empty group file
+  api_.Close();
+  for (int i = 0; i < 3; ++i) AddNamed("A", "B");
+  CreateGroup("G", 7);
+  OpenBook(kPrivate, 'r');
+  EXPECT_EQ(api_.GetContactCount(), 3);
+  api_.Close();
+  OpenBook(kPrivateGroups, 'r');
+  EXPECT_EQ(api_.GetGroupCount(), 1);
+  api_.Close();
+  EXPECT_EQ(api_.GetContactCount(), -10);  // nothing open
+}
+
+TEST_F(StoreFrameTest, ReadOnlyOpenRefusesWrites) {
+  ASSERT_EQ(AddNamed("Ann", "Lee"), 1);
+  const std::string before = Bytes(kPrivate);
+  OpenBook(kPrivate, 'r');
+  ContactRecord rec = Contact("Bo", "Kim");
+  EXPECT_EQ(api_.AddNewContact(&rec, 0, store::kAddContact, kPrivate), -9);
+  EXPECT_EQ(rec.ContactKey, 0);  // nothing was stored
+  api_.Close();
+  EXPECT_EQ(Bytes(kPrivate), before);  // no slot taken without its record
+}
+
+TEST_F(StoreFrameTest, NamesThatAreNotBareFileNamesAreRefused) {
+  for (const char* name : {"", ".", "..", "../escape", "sub/file", "a\\b"}) {
+    EXPECT_EQ(api_.Open(name, 'w'), 0) << name;
+    api_.Close();
+    EXPECT_EQ(api_.Open(name, 'w'), 0) << name;
+    api_.Close();
+  }
+  EXPECT_FALSE(FileExists(profile_ + "/escape"));
+  EXPECT_EQ(api_.Open(kPrivate, 'x'), 0);  // unknown mode: nothing created
+  EXPECT_FALSE(FileExists(Path(kPrivate)));
+}
+
+TEST_F(StoreFrameTest, LongProfileFolderIsNoLimit) {
+  std::string deep = profile_ + "/" + std::string(120, 'p');
+  ASSERT_TRUE(MakeDirs(deep + "/Listara"));
+  setenv("USERPROFILE", deep.c_str(), 1);
+  EXPECT_EQ(AddNamed("Ann", "Lee"), 1);
+  EXPECT_TRUE(FileExists(deep + "/Listara/" + kPrivate));
+}
+
+TEST_F(StoreFrameTest, MissingLanguageModuleShowsTheFixedBox) {
+  ASSERT_EQ(unlink((common_ + "/lstres6.so").c_str()), 0);
+  BoxRecorder boxes;
+  EXPECT_EQ(api_.Open(kPrivate, 'w'), 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Unable to load Language dll");
+  EXPECT_EQ(boxes.boxes[0].flags & MB_ICONERROR, MB_ICONERROR);
+  EXPECT_EQ(boxes.boxes[0].owner, nullptr);
+  EXPECT_FALSE(FileExists(Path(kPrivate)));
+}
+
+// The library has no windows: its last FreeLibrary unloads it, and the next load
+// starts every enumeration from the beginning.
+TEST_F(StoreFrameTest, ReloadRestartsTheEnumerations) {
+  for (int i = 0; i < 4; ++i) AddNamed("A", "B");
+  CreateGroup("One", 1);
+  CreateGroup("Two", 2);
+
+  OpenBook(kPrivate, 'r');
+  ContactRecord rec{};
+  EXPECT_EQ(api_.PopulateContact(&rec, 0), 1);
+  EXPECT_EQ(api_.PopulateContact(&rec, 0), 2);
+  api_.Close();
+  OpenBook(kPrivateGroups, 'r');
+  char name[65], reading[65];
+  int32_t key = 0;
+  EXPECT_EQ(api_.GetGroupName(name, &key, reading), 1);
+  EXPECT_EQ(key, 1);
+  api_.Close();
+
+  Unload();
+  Load();
+
+  OpenBook(kPrivate, 'r');
+  EXPECT_EQ(api_.PopulateContact(&rec, 0), 1);
+  api_.Close();
+  OpenBook(kPrivateGroups, 'r');
+  EXPECT_EQ(api_.GetGroupName(name, &key, reading), 1);
+  EXPECT_EQ(key, 1);
+  api_.Close();
+}
+
+// The cursor is read and advanced under the library's lock: threads that share
+// one enumeration see every contact exactly once.
+TEST_F(StoreFrameTest, ThreadsSharingAnEnumerationSeeEachContactOnce) {
+  constexpr int kContacts = 300;
+  ContactFileFixture file;
+  for (int k = 1; k <= kContacts; ++k) file.Slot(k, "F", "L");
+  Write(kPrivate, file.Build());
+  OpenBook(kPrivate, 'r');
+  std::vector<std::vector<int32_t>> seen(4);
+  std::vector<std::thread> threads;
+  std::atomic<int> calls{0};  // exactly one call per contact, spread over the threads
+  for (auto& keys : seen) {
+    threads.emplace_back([&, keysPtr = &keys] {
+      ContactRecord rec;
+      while (calls.fetch_add(1) < kContacts) keysPtr->push_back(api_.PopulateContact(&rec, 0));
+    });
+  }
+  for (auto& t : threads) t.join();
+  api_.Close();
+  std::set<int32_t> all;
+  for (const auto& keys : seen) all.insert(keys.begin(), keys.end());
+  EXPECT_EQ(all.size(), size_t(kContacts));
+  EXPECT_EQ(*all.begin(), 1);
+  EXPECT_EQ(*all.rbegin(), kContacts);
+}
+
+}  // namespace
+}  // namespace lst::test
