@@ -174,7 +174,7 @@ TEST(ConvertDirectoryText, TooLongForUtf8OutputFails) {
   EXPECT_EQ(Convert(kCharsetShiftJis, kana170, 65001).text.size(), 510u);
 }
 
-TEST(Decoders, Utf8) {
+TEST(CharsetDecoders, Utf8) {
   EXPECT_EQ(Decode(DecodeUtf8, "a\xC3\xA9\xE3\x81\x82"), u"a\u00E9\u3042");
   // Stray continuation bytes and four-byte forms give nothing.
   EXPECT_EQ(Decode(DecodeUtf8, "a\x80\xBF" "b\xF0\x9F\x98\x80" "c"), u"abc");
@@ -184,7 +184,7 @@ TEST(Decoders, Utf8) {
   EXPECT_EQ(Decode(DecodeUtf8, "a\xC3"), u"a\u00C0");
 }
 
-TEST(Decoders, ShiftJis) {
+TEST(CharsetDecoders, ShiftJis) {
   // Arithmetic across the lead ranges, katakana, JIS X 0212 fallback.
   EXPECT_EQ(Decode(DecodeShiftJis, "\x81\x40\x88\x9F\x9F\xFC\xE0\x40\xEA\xA4"),
             u"\u3000\u4E9C\u6ECC\u6F3E\u7199");
@@ -202,7 +202,7 @@ TEST(Decoders, ShiftJis) {
   EXPECT_EQ(Decode(DecodeShiftJis, "a\x82"), u"a\u3013");
 }
 
-TEST(Decoders, EucJp) {
+TEST(CharsetDecoders, EucJp) {
   EXPECT_EQ(Decode(DecodeEucJp, "\xA4\xA2\x8E\xB1\x8F\xAA\xA1"), u"\u3042\uFF71\u00C1");
   // Invalid sequences give nothing and the text goes on.
   EXPECT_EQ(Decode(DecodeEucJp, "a\xA4\x41" "b\x8F\xA1\x41" "c\x90" "d\x8E\x41" "e"),
@@ -211,7 +211,7 @@ TEST(Decoders, EucJp) {
   EXPECT_EQ(Decode(DecodeEucJp, "a\xAA\xA1" "b"), u"ab");
 }
 
-TEST(Decoders, TableEncodings) {
+TEST(CharsetDecoders, TableEncodings) {
   struct Case {
     const char* what;
     Decoder f;
@@ -240,7 +240,7 @@ TEST(Decoders, TableEncodings) {
   }
 }
 
-TEST(Decoders, DestinationTooSmall) {
+TEST(CharsetDecoders, DestinationTooSmall) {
   uint8_t dst[4];
   size_t n = 99;
   for (Decoder f : {DecodeUtf8, DecodeShiftJis, DecodeEucJp, DecodeGb2312, DecodeUhc,
@@ -253,7 +253,7 @@ TEST(Decoders, DestinationTooSmall) {
   }
 }
 
-TEST(Encoders, ByCodePage) {
+TEST(CharsetEncoders, ByCodePage) {
   struct Case {
     int codePage;
     std::u16string text;
@@ -287,7 +287,7 @@ TEST(Encoders, ByCodePage) {
   }
 }
 
-TEST(Encoders, ZeroUnitsAndSizes) {
+TEST(CharsetEncoders, ZeroUnitsAndSizes) {
   // A unit 0 is written as a zero byte, also after the text.
   for (int cp : {932, 936, 949, 950, 1252, 65001}) {
     SCOPED_TRACE(cp);
@@ -316,7 +316,7 @@ TEST(Encoders, ZeroUnitsAndSizes) {
 
 // Every cell of every table reads back to itself, except the cells the tables
 // deliberately share or leave out; catches generator faults.
-TEST(Tables, CellsRoundTrip) {
+TEST(CharsetTables, CellsRoundTrip) {
   struct Grid {
     const char* what;
     Decoder decode;

@@ -35,7 +35,7 @@ struct Texts {
   std::string buf[4];
 };
 
-class CryptTest : public lst::test::ListaraTest {
+class IdFileCryptTest : public lst::test::ListaraTest {
  protected:
   void SetUp() override {
     ListaraTest::SetUp();
@@ -86,7 +86,7 @@ class CryptTest : public lst::test::ListaraTest {
   std::string path_;
 };
 
-TEST_F(CryptTest, RoundTrip) {
+TEST_F(IdFileCryptTest, RoundTrip) {
   struct Case {
     std::string t1, user, auth, priv;
     int authCode, privCode;
@@ -111,7 +111,7 @@ TEST_F(CryptTest, RoundTrip) {
   }
 }
 
-TEST_F(CryptTest, FileIsPrivateAndHoldsNoPlainText) {
+TEST_F(IdFileCryptTest, FileIsPrivateAndHoldsNoPlainText) {
   ASSERT_EQ(Write("LST", "someuser", "VerySecretAuth", "VerySecretPriv", 2, 4), 1);
   struct stat st;
   ASSERT_EQ(stat(path_.c_str(), &st), 0);
@@ -133,7 +133,7 @@ TEST_F(CryptTest, FileIsPrivateAndHoldsNoPlainText) {
   EXPECT_EQ(files, 1u);
 }
 
-TEST_F(CryptTest, TamperedFilesAreRejected) {
+TEST_F(IdFileCryptTest, TamperedFilesAreRejected) {
   ASSERT_EQ(Write("LST", "user", "authpass", "privpass", 2, 4), 1);
   const std::string good = lst::test::ReadFile(path_);
   struct Damage {
@@ -157,7 +157,7 @@ TEST_F(CryptTest, TamperedFilesAreRejected) {
   }
 }
 
-TEST_F(CryptTest, AnotherUsersKeyCannotRead) {
+TEST_F(IdFileCryptTest, AnotherUsersKeyCannotRead) {
   ASSERT_EQ(Write("LST", "user", "authpass", "privpass", 2, 4), 1);
   std::string other = root_ + "/other-profile";
   std::filesystem::create_directories(other);
@@ -169,7 +169,7 @@ TEST_F(CryptTest, AnotherUsersKeyCannotRead) {
   EXPECT_NE(Read(t, a, p), 0);
 }
 
-TEST_F(CryptTest, MissingOrUnreadableFile) {
+TEST_F(IdFileCryptTest, MissingOrUnreadableFile) {
   ExpectRejected();  // no file
   path_ = profile_;  // a folder
   ExpectRejected();
@@ -177,7 +177,7 @@ TEST_F(CryptTest, MissingOrUnreadableFile) {
   EXPECT_EQ(Write("LST", "u", "a", "p", 1, 1), 0);
 }
 
-TEST_F(CryptTest, RefusesBadArguments) {
+TEST_F(IdFileCryptTest, RefusesBadArguments) {
   EXPECT_EQ(Write("LST", "u", "a", "p", 3, 1), 0);
   EXPECT_EQ(Write("LST", "u", "a", "p", 1, 3), 0);
   EXPECT_EQ(Write("LST", "u", "a", "p", 0, 0), 0);
@@ -192,7 +192,7 @@ TEST_F(CryptTest, RefusesBadArguments) {
   EXPECT_EQ(decryptSized_(path_.c_str(), b[0], b[1], b[2], b[3], 0, &a, &p), 0);
 }
 
-TEST_F(CryptTest, TextSizes) {
+TEST_F(IdFileCryptTest, TextSizes) {
   const std::string t63(63, 'x'), t64(64, 'y'), t200(200, 'z'), t254(254, 'w');
   // The unsized forms work with 64-byte buffers.
   ASSERT_EQ(Write(t63, t63, t63, t63, 2, 2), 1);
