@@ -4,8 +4,6 @@
 // ModuleAttach() runs whenever it is loaded while no load of ours holds it, in
 // place of the process-attach of a freshly mapped library.  Any other library is
 // closed with dlclose at its last FreeLibrary, which unmaps it.
-#include "platform/dynlib.h"
-
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/stat.h>
@@ -13,6 +11,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/dynlib.h"
 #include "platform/lasterror.h"
 
 namespace {

@@ -1,5 +1,3 @@
-#include "platform/env.h"
-
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/env.h"
 
 namespace lst {
 namespace {
@@ -22,9 +22,7 @@ std::string WithoutTrailingSlash(std::string s) {
   return s;
 }
 
-bool EqualsNoCase(const std::string& a, const char* b) {
-  return strcasecmp(a.c_str(), b) == 0;
-}
+bool EqualsNoCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 // The value of %name%, or false when it is not defined.
 bool LookupVariable(const std::string& name, std::string& value) {

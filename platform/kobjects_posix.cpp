@@ -9,8 +9,6 @@
 // File data: [0] the mutex is owned (a new owner seeing 1 knows the previous one
 // died holding it) or the event is signalled; [1] the event resets manually.
 // Within a process all handles to one name share one object (one open file).
-#include "platform/kobjects.h"
-
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -29,6 +27,7 @@
 #include <unordered_set>
 
 #include "platform/env.h"
+#include "platform/kobjects.h"
 #include "platform/lasterror.h"
 
 namespace {
@@ -99,8 +98,8 @@ void ForgetParentObjects() {
 
 std::string RuntimeDir() {
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  std::string dir = (xdg && *xdg) ? lst::JoinPath(xdg, "listara")
-                                   : "/tmp/listara-" + std::to_string(getuid());
+  std::string dir =
+      (xdg && *xdg) ? lst::JoinPath(xdg, "listara") : "/tmp/listara-" + std::to_string(getuid());
   if (!lst::MakeDirs(dir, 0700)) return {};
   struct stat st;
   // Only a folder of our own that nobody else can enter.

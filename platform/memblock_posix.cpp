@@ -1,14 +1,13 @@
 // GlobalAlloc-style blocks.  The handle is the address of the block's bytes (as a
 // fixed block is on Windows), so both the handle and GlobalLock's pointer work;
 // a small header in front holds the size and the lock count.
-#include "platform/memblock.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
 
 #include "platform/lasterror.h"
+#include "platform/memblock.h"
 
 namespace {
 

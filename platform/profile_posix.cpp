@@ -4,8 +4,6 @@
 // beside it and renames that over the original.  Lines end in CR LF or LF on
 // reading; a write keeps the file's own line ending (CR LF for a new file).
 // Lines starting with ';' are comments.
-#include "platform/profile.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +20,7 @@
 
 #include "platform/codepage.h"
 #include "platform/lasterror.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -41,16 +40,17 @@ sv TrimRight(sv s) {
 }
 
 bool SameName(sv a, sv b) {
-  return a.size() == b.size() && (a.empty() || lst::cp::CompareNoCaseN(a.data(), b.data(), a.size()) == 0);
+  return a.size() == b.size() &&
+         (a.empty() || lst::cp::CompareNoCaseN(a.data(), b.data(), a.size()) == 0);
 }
 
 enum class Kind { Blank, Comment, Section, Entry };
 
 struct Line {
-  sv raw;    // without its line ending
+  sv raw;  // without its line ending
   Kind kind;
-  sv name;   // section or key name, trimmed
-  sv value;  // entry value, trimmed
+  sv name;                // section or key name, trimmed
+  sv value;               // entry value, trimmed
   bool hasValue = false;  // the entry has '='
 };
 
@@ -107,21 +107,27 @@ bool ReadAll(const char* path, std::string& out) {
   return true;
 }
 
-void Load(const char* path, IniFile& ini) {
+// Calls fn(raw) for every line of the text, without its line ending.
+template <typename Fn>
+void ForEachRawLine(sv all, Fn fn) {
+  size_t pos = 0;
+  while (pos < all.size()) {
+    const void* nl = std::memchr(all.data() + pos, '\n', all.size() - pos);
+    size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - all.data()) : all.size();
+    sv raw = all.substr(pos, end - pos);
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    fn(raw);
+    pos = end + 1;
+  }
+}
+
+void Load(const char* path, IniFile& ini, bool splitLines = true) {
   ini.exists = path && ReadAll(path, ini.text);
   if (!ini.exists) return;
   sv all(ini.text);
   size_t firstNl = all.find('\n');
   ini.crlf = firstNl == sv::npos || (firstNl > 0 && all[firstNl - 1] == '\r');
-  size_t pos = 0;
-  while (pos < all.size()) {
-    size_t nl = all.find('\n', pos);
-    size_t end = nl == sv::npos ? all.size() : nl;
-    sv raw = all.substr(pos, end - pos);
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    ini.lines.push_back(Classify(raw));
-    pos = end + 1;
-  }
+  if (splitLines) ForEachRawLine(all, [&](sv raw) { ini.lines.push_back(Classify(raw)); });
 }
 
 // Calls fn(line) for every line inside sections named `section` (every such section).
@@ -137,12 +143,25 @@ void ForEachInSection(const IniFile& ini, sv section, Fn fn) {
   }
 }
 
-const Line* FindEntry(const IniFile& ini, sv section, sv key) {
-  const Line* found = nullptr;
-  ForEachInSection(ini, section, [&](const Line& l) {
-    if (!found && l.kind == Kind::Entry && SameName(l.name, key)) found = &l;
+// The first entry `key` of section `section`, straight from the text (the
+// lines of other sections are only looked at for a '[').
+bool FindEntry(sv text, sv section, sv key, Line* found) {
+  bool inside = false, done = false;
+  ForEachRawLine(text, [&](sv raw) {
+    if (done) return;
+    size_t i = raw.find_first_not_of(" \t");
+    if (i == sv::npos) return;
+    if (raw[i] == '[') {
+      inside = SameName(Classify(raw).name, section);
+    } else if (inside) {
+      Line l = Classify(raw);
+      if (l.kind == Kind::Entry && SameName(l.name, key)) {
+        *found = l;
+        done = true;
+      }
+    }
   });
-  return found;
+  return done;
 }
 
 // Quotes around a whole value are dropped, as Windows does.
@@ -233,11 +252,14 @@ mode_t CurrentUmask() {
 DWORD ErrnoToWin(int e) {
   switch (e) {
     case ENOENT:
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
-    case EROFS: return ERROR_ACCESS_DENIED;
-    default: return ERROR_WRITE_FAULT;
+    case EROFS:
+      return ERROR_ACCESS_DENIED;
+    default:
+      return ERROR_WRITE_FAULT;
   }
 }
 
@@ -292,7 +314,7 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
   if (!section) return GetPrivateProfileSectionNames(out, size, file);
   sv defVal = TrimRight(def ? sv(def) : sv());
   IniFile ini;
-  Load(file, ini);
+  Load(file, ini, !key);
   if (!key) {
     std::vector<sv> keys = KeyNames(ini, Trim(section));
     if (!keys.empty()) return CopyList(keys, out, size);
@@ -302,8 +324,8 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
   }
   sv k = Trim(key);
   if (!k.empty()) {
-    if (const Line* l = FindEntry(ini, Trim(section), k); l && l->hasValue)
-      return CopyString(Unquote(l->value), out, size);
+    if (Line l; FindEntry(ini.text, Trim(section), k, &l) && l.hasValue)
+      return CopyString(Unquote(l.value), out, size);
   }
   return CopyString(defVal, out, size);
 }
@@ -311,10 +333,11 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
 UINT GetPrivateProfileInt(const char* section, const char* key, int def, const char* file) {
   if (!section || !key) return static_cast<UINT>(def);
   IniFile ini;
-  Load(file, ini);
-  const Line* l = FindEntry(ini, Trim(section), Trim(key));
-  if (!l || !l->hasValue) return static_cast<UINT>(def);
-  std::string v(Unquote(l->value));
+  Load(file, ini, false);
+  Line l;
+  if (!FindEntry(ini.text, Trim(section), Trim(key), &l) || !l.hasValue)
+    return static_cast<UINT>(def);
+  std::string v(Unquote(l.value));
   if (v.empty()) return static_cast<UINT>(def);
   long long n = std::strtoll(v.c_str(), nullptr, 10);  // leading digits only, like atoi
   if (n > INT_MAX) n = INT_MAX;

@@ -4,8 +4,6 @@
 // the five header bytes are authenticated too.  The key is 32 random bytes in
 // $USERPROFILE/.listara/protect.key (0600), made on first use and published with
 // link() so that two processes starting at once agree on one key.
-#include "platform/protect.h"
-
 #include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -18,6 +16,7 @@
 #include <string>
 
 #include "platform/env.h"
+#include "platform/protect.h"
 
 namespace lst {
 namespace {
@@ -39,8 +38,8 @@ bool ReadKeyFile(const std::string& path, Key& key) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
   uint8_t extra;
-  bool ok = read(fd, key.bytes, kKeySize) == static_cast<ssize_t>(kKeySize) &&
-            read(fd, &extra, 1) == 0;
+  bool ok =
+      read(fd, key.bytes, kKeySize) == static_cast<ssize_t>(kKeySize) && read(fd, &extra, 1) == 0;
   close(fd);
   return ok;
 }
@@ -128,14 +127,13 @@ bool UnprotectData(const uint8_t* blob, size_t size, std::vector<uint8_t>& out) 
   std::vector<uint8_t> plain(cipherSize);
   CipherCtx c;
   int len = 0;
-  bool ok = c.ctx &&
-            EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, key.bytes, nonce) == 1 &&
-            EVP_DecryptUpdate(c.ctx, nullptr, &len, blob, kHeaderSize) == 1 &&
-            (cipherSize == 0 || EVP_DecryptUpdate(c.ctx, plain.data(), &len, cipher,
-                                                  static_cast<int>(cipherSize)) == 1) &&
-            EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagSize,
-                                const_cast<uint8_t*>(tag)) == 1 &&
-            EVP_DecryptFinal_ex(c.ctx, plain.data() + cipherSize, &len) == 1;
+  bool ok =
+      c.ctx && EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, key.bytes, nonce) == 1 &&
+      EVP_DecryptUpdate(c.ctx, nullptr, &len, blob, kHeaderSize) == 1 &&
+      (cipherSize == 0 ||
+       EVP_DecryptUpdate(c.ctx, plain.data(), &len, cipher, static_cast<int>(cipherSize)) == 1) &&
+      EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagSize, const_cast<uint8_t*>(tag)) == 1 &&
+      EVP_DecryptFinal_ex(c.ctx, plain.data() + cipherSize, &len) == 1;
   if (!ok) {
     SecureZero(plain.data(), plain.size());
     return false;

@@ -7,8 +7,6 @@
 // process keeps one connection per hive (reopened when the hive's path changes
 // or after fork) with prepared statements; every write runs in one
 // BEGIN IMMEDIATE transaction, the database is in WAL mode with a busy timeout.
-#include "platform/registry.h"
-
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -24,6 +22,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/registry.h"
 
 struct RegKeyImpl {
   int hive;
@@ -136,23 +135,30 @@ std::string ParentDir(const std::string& path) {
 
 LONG ReadError(int rc) {
   switch (rc & 0xFF) {
-    case SQLITE_NOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_NOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return ERROR_TIMEOUT;
-    default: return ERROR_READ_FAULT;
+    case SQLITE_LOCKED:
+      return ERROR_TIMEOUT;
+    default:
+      return ERROR_READ_FAULT;
   }
 }
 
 LONG WriteError(int rc) {
   switch (rc & 0xFF) {
-    case SQLITE_NOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_NOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return ERROR_TIMEOUT;
+    case SQLITE_LOCKED:
+      return ERROR_TIMEOUT;
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_CANTOPEN:
-    case SQLITE_AUTH: return ERROR_ACCESS_DENIED;
-    default: return ERROR_WRITE_FAULT;
+    case SQLITE_AUTH:
+      return ERROR_ACCESS_DENIED;
+    default:
+      return ERROR_WRITE_FAULT;
   }
 }
 
@@ -177,8 +183,8 @@ int Connect(Hive& h, const std::string& path, int index, bool writable, bool imm
   int flags = writable ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) : SQLITE_OPEN_READONLY;
   if (immutable) flags |= SQLITE_OPEN_URI;
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(immutable ? ImmutableUri(path).c_str() : path.c_str(), &db, flags,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(immutable ? ImmutableUri(path).c_str() : path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(db);
     return rc;
@@ -309,9 +315,7 @@ class Query {
 // BEGIN IMMEDIATE ... COMMIT; rolls back unless committed.
 class Transaction {
  public:
-  explicit Transaction(HiveUse& use) : use_(use) {
-    rc_ = Query(use_.stmt(kBegin)).Step();
-  }
+  explicit Transaction(HiveUse& use) : use_(use) { rc_ = Query(use_.stmt(kBegin)).Step(); }
   ~Transaction() {
     if (rc_ == SQLITE_DONE && !done_) Query(use_.stmt(kRollback)).Step();
   }
@@ -386,8 +390,8 @@ std::vector<std::string_view> SplitPath(const char* sub) {
 }
 
 // Walks the path below `base`; creates missing keys when `create` (inside a transaction).
-LONG Resolve(HiveUse& use, sqlite3_int64 base, const char* sub, bool create,
-             sqlite3_int64* id, bool* created) {
+LONG Resolve(HiveUse& use, sqlite3_int64 base, const char* sub, bool create, sqlite3_int64* id,
+             bool* created) {
   if (!KeyExists(use, base)) return ERROR_KEY_DELETED;
   sqlite3_int64 cur = base;
   for (std::string_view part : SplitPath(sub)) {
@@ -410,7 +414,9 @@ LONG Resolve(HiveUse& use, sqlite3_int64 base, const char* sub, bool create,
   return ERROR_SUCCESS;
 }
 
-std::string_view NameOf(const char* name) { return name ? std::string_view(name) : std::string_view(); }
+std::string_view NameOf(const char* name) {
+  return name ? std::string_view(name) : std::string_view();
+}
 
 // Copies a stored value to the caller's buffers with RegQueryValueEx rules.
 LONG CopyValue(DWORD storedType, std::string_view bytes, DWORD* type, BYTE* data, DWORD* size) {
@@ -432,7 +438,8 @@ LONG CopyValue(DWORD storedType, std::string_view bytes, DWORD* type, BYTE* data
 // Every value at and below the key, every key below it, and the key itself when asked.
 LONG DeleteSubtree(HiveUse& use, sqlite3_int64 id, bool includeSelf) {
   int rc = Query(use.stmt(kDeleteTreeValues)).Int(1, id).Step();
-  if (rc == SQLITE_DONE) rc = Query(use.stmt(kDeleteTreeKeys)).Int(1, id).Int(2, includeSelf).Step();
+  if (rc == SQLITE_DONE)
+    rc = Query(use.stmt(kDeleteTreeKeys)).Int(1, id).Int(2, includeSelf).Step();
   return rc == SQLITE_DONE ? ERROR_SUCCESS : WriteError(rc);
 }
 
@@ -516,8 +523,12 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* da
   Transaction tx(use);
   if (LONG err = tx.error()) return err;
   if (!KeyExists(use, id)) return ERROR_KEY_DELETED;
-  int rc = Query(use.stmt(kSetValue)).Int(1, id).Text(2, NameOf(name)).Int(3, type)
-               .Blob(4, data, size).Step();
+  int rc = Query(use.stmt(kSetValue))
+               .Int(1, id)
+               .Text(2, NameOf(name))
+               .Int(3, type)
+               .Blob(4, data, size)
+               .Step();
   if (rc != SQLITE_DONE) return WriteError(rc);
   return tx.Commit();
 }

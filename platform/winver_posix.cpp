@@ -1,7 +1,7 @@
-#include "platform/winver.h"
-
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
+
+#include "platform/winver.h"
 
 namespace lst {
 

@@ -1,6 +1,7 @@
+#include "platform/dynlib.h"
+
 #include <dlfcn.h>
 
-#include "platform/dynlib.h"
 #include "platform/lasterror.h"
 #include "tests/harness/harness.h"
 

@@ -1,9 +1,10 @@
+#include "platform/env.h"
+
 #include <sys/stat.h>
 
 #include <cstring>
 #include <string>
 
-#include "platform/env.h"
 #include "tests/harness/harness.h"
 
 namespace {

@@ -1,10 +1,11 @@
+#include "platform/kobjects.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <thread>
 
-#include "platform/kobjects.h"
 #include "platform/lasterror.h"
 #include "tests/harness/harness.h"
 #include "tests/platform/child_process.h"
@@ -50,7 +51,8 @@ TEST_F(KObjectsTest, NamesAreSharedAndReportedAsExisting) {
               return h && GetLastError() == ERROR_ALREADY_EXISTS ? 0 : 1;
             }),
             0);
-  EXPECT_EQ(RunChild([] { return OpenMutex(SYNCHRONIZE, FALSE, "Local\\App/Instance") ? 0 : 1; }), 0);
+  EXPECT_EQ(RunChild([] { return OpenMutex(SYNCHRONIZE, FALSE, "Local\\App/Instance") ? 0 : 1; }),
+            0);
 
   for (HANDLE h : {a, b, c}) EXPECT_TRUE(CloseHandle(h));
   // Gone with its last handle, though its file stays.
@@ -83,7 +85,11 @@ TEST_F(KObjectsTest, MutexExcludesOtherProcessesAndThreads) {
   EXPECT_FALSE(released);  // not the owner
 
   EXPECT_TRUE(ReleaseMutex(m));
-  EXPECT_EQ(RunChild([] { return WaitForSingleObject(CreateMutex(nullptr, FALSE, "Owned"), 50) == WAIT_TIMEOUT ? 0 : 1; }),
+  EXPECT_EQ(RunChild([] {
+              return WaitForSingleObject(CreateMutex(nullptr, FALSE, "Owned"), 50) == WAIT_TIMEOUT
+                         ? 0
+                         : 1;
+            }),
             0);  // still held once
   EXPECT_TRUE(ReleaseMutex(m));
   EXPECT_FALSE(ReleaseMutex(m));

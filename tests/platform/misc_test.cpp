@@ -92,9 +92,12 @@ TEST_F(MiscTest, MessageBoxGoesThroughTheHandler) {
     UINT flags;
     int answer;
   } cases[] = {
-      {MB_OK | MB_ICONERROR, IDOK},          {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
-      {MB_YESNO, IDYES},                     {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
-      {MB_YESNO | MB_DEFBUTTON2, IDNO},      {MB_RETRYCANCEL, IDRETRY},
+      {MB_OK | MB_ICONERROR, IDOK},
+      {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+      {MB_YESNO, IDYES},
+      {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+      {MB_YESNO | MB_DEFBUTTON2, IDNO},
+      {MB_RETRYCANCEL, IDRETRY},
       {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDRETRY},
   };
   for (const auto& c : cases) {

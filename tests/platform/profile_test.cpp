@@ -1,3 +1,5 @@
+#include "platform/profile.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -5,7 +7,6 @@
 #include <string>
 
 #include "platform/lasterror.h"
-#include "platform/profile.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -71,8 +72,8 @@ TEST_F(ProfileTest, ReadsValuesAsWindowsDoes) {
       {"General", "Quoted", "d", "  inner  "},  // matching quotes go, the inside stays
       {"General", "Single", "d", "x"},
       {"General", "Mismatch", "d", "\"abc'"},
-      {"General", "Empty", "d", ""},      // present and empty: not the default
-      {"General", "NoEquals", "d", "d"},  // a line without '=' holds no value
+      {"General", "Empty", "d", ""},                // present and empty: not the default
+      {"General", "NoEquals", "d", "d"},            // a line without '=' holds no value
       {"General", "Missing", "dflt  \t ", "dflt"},  // trailing blanks of the default go
       {"General", "Missing", "  lead", "  lead"},
       {"General", "Missing", nullptr, ""},
@@ -165,7 +166,7 @@ TEST_F(ProfileTest, WritesCreateUpdateAndDelete) {
   EXPECT_EQ(ReadFile(file_), "[One]\r\na=10\r\nc= 3 \r\n[Two]\r\nb=2\r\n");
   EXPECT_EQ(Get("One", "c", "", 16), "3");
 
-  ASSERT_TRUE(WritePrivateProfileString("One", "a", nullptr, f));  // delete a key
+  ASSERT_TRUE(WritePrivateProfileString("One", "a", nullptr, f));   // delete a key
   ASSERT_TRUE(WritePrivateProfileString("One", "zz", nullptr, f));  // absent: fine
   EXPECT_EQ(ReadFile(file_), "[One]\r\nc= 3 \r\n[Two]\r\nb=2\r\n");
   ASSERT_TRUE(WritePrivateProfileString("one", nullptr, nullptr, f));  // delete the section
@@ -178,14 +179,12 @@ TEST_F(ProfileTest, WritesCreateUpdateAndDelete) {
 }
 
 TEST_F(ProfileTest, WriteKeepsTheRestOfTheFile) {
-  WriteFile(file_,
-            "; notes\n[A]\nx=1\n; about y\ny=2\n\n[B]\nz=3\n");
+  WriteFile(file_, "; notes\n[A]\nx=1\n; about y\ny=2\n\n[B]\nz=3\n");
   ASSERT_TRUE(WritePrivateProfileString("A", "new", "v", file_.c_str()));
   ASSERT_TRUE(WritePrivateProfileString("a", "Y", "20", file_.c_str()));
   ASSERT_TRUE(WritePrivateProfileString("C", "k", "v", file_.c_str()));
   // LF stays LF; a new key follows the section's last entry, before its blank line.
-  EXPECT_EQ(ReadFile(file_),
-            "; notes\n[A]\nx=1\n; about y\ny=20\nnew=v\n\n[B]\nz=3\n[C]\nk=v\n");
+  EXPECT_EQ(ReadFile(file_), "; notes\n[A]\nx=1\n; about y\ny=20\nnew=v\n\n[B]\nz=3\n[C]\nk=v\n");
 
   WriteFile(file_, "[A]\nx=1");  // no final line break
   ASSERT_TRUE(WritePrivateProfileString("B", "y", "2", file_.c_str()));
@@ -198,7 +197,8 @@ TEST_F(ProfileTest, RefusesLineBreaks) {
     const char* section;
     const char* key;
     const char* value;
-  } cases[] = {{"A", "x", "two\nlines"}, {"A", "x", "cr\r"}, {"A", "k\ney", "v"}, {"A\r", "x", "v"}};
+  } cases[] = {
+      {"A", "x", "two\nlines"}, {"A", "x", "cr\r"}, {"A", "k\ney", "v"}, {"A\r", "x", "v"}};
   for (const auto& c : cases) {
     SetLastError(0);
     EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, file_.c_str()));

@@ -1,3 +1,5 @@
+#include "platform/protect.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/protect.h"
 #include "tests/harness/harness.h"
 #include "tests/platform/child_process.h"
 
@@ -86,7 +87,8 @@ TEST_F(ProtectTest, ProcessesStartingTogetherShareOneKey) {
       Bytes plain = Of("from child " + std::to_string(i));
       Bytes blob;
       if (!lst::ProtectData(plain.data(), plain.size(), blob)) return 1;
-      lst::test::WriteFile(root_ + "/blob" + std::to_string(i), std::string(blob.begin(), blob.end()));
+      lst::test::WriteFile(root_ + "/blob" + std::to_string(i),
+                           std::string(blob.begin(), blob.end()));
       return 0;
     }));
   }
@@ -94,7 +96,8 @@ TEST_F(ProtectTest, ProcessesStartingTogetherShareOneKey) {
   for (int i = 0; i < 4; ++i) {
     std::string blob = lst::test::ReadFile(root_ + "/blob" + std::to_string(i));
     Bytes out;
-    ASSERT_TRUE(lst::UnprotectData(reinterpret_cast<const uint8_t*>(blob.data()), blob.size(), out));
+    ASSERT_TRUE(
+        lst::UnprotectData(reinterpret_cast<const uint8_t*>(blob.data()), blob.size(), out));
     EXPECT_EQ(out, Of("from child " + std::to_string(i)));
   }
 }

@@ -1,3 +1,5 @@
+#include "platform/registry.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry.h"
 #include "tests/harness/harness.h"
 #include "tests/platform/child_process.h"
 
@@ -163,7 +164,8 @@ TEST_F(RegistryTest, DeletingKeys) {
 }
 
 TEST_F(RegistryTest, Enumeration) {
-  for (const char* name : {"b", "A", "c"}) RegCloseKey(Create((std::string("Software\\E\\") + name).c_str()));
+  for (const char* name : {"b", "A", "c"})
+    RegCloseKey(Create((std::string("Software\\E\\") + name).c_str()));
   HKEY key = Create("Software\\E");
   std::vector<std::string> names;
   char name[8];
@@ -184,7 +186,8 @@ TEST_F(RegistryTest, Enumeration) {
   DWORD size = sizeof name, type = 0, dataSize = 0;
   BYTE data[8];
   dataSize = sizeof data;
-  ASSERT_EQ(RegEnumValue(key, 0, name, &size, nullptr, &type, data, &dataSize), (LONG)ERROR_SUCCESS);
+  ASSERT_EQ(RegEnumValue(key, 0, name, &size, nullptr, &type, data, &dataSize),
+            (LONG)ERROR_SUCCESS);
   EXPECT_STREQ(name, "Zeta");
   EXPECT_EQ(std::string(reinterpret_cast<char*>(data), dataSize), "333");
   size = sizeof name;  // name of 10 characters in 8 bytes
