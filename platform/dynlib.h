@@ -2,8 +2,9 @@
 //
 // A bare name is refused.  A library that exports "ModuleAttach" (one that creates
 // windows) is kept mapped (RTLD_NODELETE) and its ModuleAttach() is called at every
-// load so that it resets its module state; any other library is really unloaded by
-// its last FreeLibrary.
+// load that finds no earlier load of it still open (where Windows would map it anew)
+// so that it resets its module state; any other library is really unloaded by its
+// last FreeLibrary.
 #pragma once
 #include "platform/wintypes.h"
 
