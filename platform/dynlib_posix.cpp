@@ -16,7 +16,8 @@
 
 namespace {
 
-std::mutex g_mu;
+// Recursive: a ModuleAttach may load another library.
+std::recursive_mutex g_mu;
 std::unordered_map<void*, unsigned> g_loads;  // handle -> our loads not yet freed
 
 link_map* MapOf(void* handle) {
@@ -47,7 +48,7 @@ HMODULE LoadLibrary(const char* fullPath) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  std::lock_guard<std::mutex> lock(g_mu);
+  std::lock_guard<std::recursive_mutex> lock(g_mu);
   void* handle = dlopen(fullPath, RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     SetLastError(ERROR_MOD_NOT_FOUND);
@@ -64,7 +65,7 @@ HMODULE LoadLibrary(const char* fullPath) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
-  std::lock_guard<std::mutex> lock(g_mu);
+  std::lock_guard<std::recursive_mutex> lock(g_mu);
   auto it = module ? g_loads.find(module) : g_loads.end();
   if (it == g_loads.end()) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -81,7 +82,7 @@ FARPROC GetProcAddress(HMODULE module, const char* name) {
     return nullptr;
   }
   {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard<std::recursive_mutex> lock(g_mu);
     if (!g_loads.count(module)) {
       SetLastError(ERROR_INVALID_HANDLE);
       return nullptr;
