@@ -48,7 +48,7 @@ enum class Kind { Blank, Comment, Section, Entry };
 
 struct Line {
   sv raw;  // without its line ending
-  Kind kind;
+  Kind kind = Kind::Blank;
   sv name;                // section or key name, trimmed
   sv value;               // entry value, trimmed
   bool hasValue = false;  // the entry has '='
