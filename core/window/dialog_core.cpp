@@ -556,6 +556,14 @@ bool CLSTDialogCore::RemoveAnnouncement() {
   return true;
 }
 
+void CLSTDialogCore::WithdrawAnnouncement() {
+  LangModule lang(m_szModuleFolder);
+  std::string path;
+  if (!lang.ok() || !lang.Name(OwnerHandle(), 516, path)) return;
+  path += std::string("\\") + kAnnounceSubKey;
+  RegDeleteTree(HKEY_CURRENT_USER, path.c_str());
+}
+
 bool CLSTDialogCore::StoreSortOrder() {
   std::string path;
   if (!KeyPathOf(518, nullptr, path)) return false;

@@ -127,6 +127,8 @@ class CLSTDialogCore {
   // false after the message 342 / 574.
   bool RemoveAnnouncement();
   bool StoreSortOrder();
+  // Removes the announcement silently (a start-up that ends after announcing).
+  void WithdrawAnnouncement();
 
   // --- members shared by the window's parts ---
   int32_t m_bToolBarVisible = 1;

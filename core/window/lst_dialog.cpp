@@ -74,9 +74,9 @@ void CLSTDialog::CreateControls() {
 
   auto* panes = new wxBoxSizer(wxHORIZONTAL);
   m_treeCtrl = new wxTreeCtrl(panel, kIdTree, wxDefaultPosition, wxSize(180, -1),
-                              wxTR_DEFAULT_STYLE | wxTR_SINGLE);
+                              wxTR_DEFAULT_STYLE | wxTR_SINGLE | wxBORDER_THEME);
   m_contactList = new wxListCtrl(panel, kIdContactList, wxDefaultPosition, wxDefaultSize,
-                                 wxLC_REPORT);
+                                 wxLC_REPORT | wxBORDER_THEME);
   panes->Add(m_treeCtrl, 0, wxEXPAND);
   panes->Add(m_contactList, 1, wxEXPAND);
   top->Add(panes, 3, wxEXPAND);
@@ -114,6 +114,7 @@ void CLSTDialog::CreateControls() {
   area->Add(buttons, 0);
   top->Add(area, 1, wxEXPAND);
   panel->SetSizer(top);
+  destinationArea_ = area;
 }
 
 void CLSTDialog::DestroyDestinationArea() {
@@ -124,7 +125,11 @@ void CLSTDialog::DestroyDestinationArea() {
   }
   m_selectedEmail = nullptr;
   m_selectedFax = nullptr;
-  if (wxWindow* panel = m_treeCtrl->GetParent()) panel->Layout();
+  // The tree and the list grow into the area's place.
+  wxWindow* panel = m_treeCtrl->GetParent();
+  if (destinationArea_ != nullptr) panel->GetSizer()->Remove(destinationArea_);
+  destinationArea_ = nullptr;
+  panel->Layout();
 }
 
 // --- modal run ---
@@ -160,8 +165,11 @@ int CLSTDialog::OnInstanceProbe(unsigned message) {
 
 bool CLSTDialog::OnInitDialog() {
   LangModule* langPtr = nullptr;
-  auto end = [this, &langPtr]() {
+  bool announced = false;
+  auto end = [this, &langPtr, &announced]() {
     if (langPtr != nullptr) langPtr->Free();
+    // A window that never opened must not stay announced.
+    if (announced) WithdrawAnnouncement();
     EndDialog(0);
     return false;
   };
@@ -198,6 +206,7 @@ bool CLSTDialog::OnInitDialog() {
   SetTitle(FromAnsi(title));
   // 7
   if (!AnnounceWindow(title)) return end();
+  announced = true;
   // 8: banded rows in the lists on NT 6.x with a caller's printer.
   lst::OsVersion os = lst::GetOsVersion();
   m_bAlternateRowColours = (os.major == 6 && Session().printerName[0] != '\0') ? 1 : 0;

@@ -10,6 +10,7 @@ class wxCommandEvent;
 class wxCloseEvent;
 class wxGUIEventLoop;
 class wxListCtrl;
+class wxSizer;
 class wxTreeCtrl;
 
 namespace lst::core {
@@ -104,6 +105,7 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   wxListCtrl* m_contactList = nullptr;
   wxListCtrl* m_selectedFax = nullptr;
   wxListCtrl* m_selectedEmail = nullptr;
+  wxSizer* destinationArea_ = nullptr;
   uint8_t m_bAlternateRowColours = 0;
   wxGUIEventLoop* loop_ = nullptr;
   bool ended_ = false;

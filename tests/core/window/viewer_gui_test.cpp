@@ -1,0 +1,367 @@
+// The main window through the library's exports: start-up and its early exits,
+// the close paths, the announcement in the registry and the single instance.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/timer.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "common/langmodule.h"
+#include "common/ui/wxstart.h"
+#include "platform/dynlib.h"
+#include "platform/registry.h"
+#include "tests/harness/harness.h"
+
+namespace fs = std::filesystem;
+using lst::test::BoxRecorder;
+
+namespace {
+
+using OpenFn = int (*)(const char*, unsigned, const char*);
+using OpenNewFn = int (*)(const char*, unsigned, const char*, int, int);
+
+constexpr int kCmdCancel = 2;
+constexpr int kCmdExit = 32783;
+
+wxFrame* MainWindow() {
+  return dynamic_cast<wxFrame*>(wxWindow::FindWindowByName("CLSTDialog"));
+}
+
+void Command(wxFrame* frame, int id) {
+  wxCommandEvent event(wxEVT_MENU, id);
+  frame->GetEventHandler()->ProcessEvent(event);
+}
+
+// Steps run one after the other, about every 30 ms, inside the window's loop once
+// the window is shown.  A step returns true when it is done.  After 20 s the
+// window is closed so that a failing test cannot hang.
+class Script : public wxTimer {
+ public:
+  using Step = std::function<bool(wxFrame*)>;
+  explicit Script(std::vector<Step> steps) : steps_(std::move(steps)) {
+    start_ = std::chrono::steady_clock::now();
+    Start(30);
+  }
+  void Notify() override {
+    wxFrame* frame = MainWindow();
+    if (frame == nullptr || !frame->IsShown()) return;
+    if (std::chrono::steady_clock::now() - start_ > std::chrono::seconds(20)) {
+      timedOut = true;
+      Stop();
+      Command(frame, kCmdExit);
+      return;
+    }
+    while (next_ < steps_.size() && steps_[next_](frame)) ++next_;
+    if (next_ == steps_.size()) Stop();
+  }
+  bool finished() const { return next_ == steps_.size(); }
+  bool timedOut = false;
+
+ private:
+  std::vector<Step> steps_;
+  size_t next_ = 0;
+  std::chrono::steady_clock::time_point start_;
+};
+
+// A step that lets the window run for a while first.
+Script::Step Wait(int ms) {
+  auto until = std::make_shared<std::chrono::steady_clock::time_point>();
+  return [until, ms](wxFrame*) {
+    auto now = std::chrono::steady_clock::now();
+    if (*until == std::chrono::steady_clock::time_point{})
+      *until = now + std::chrono::milliseconds(ms);
+    return now >= *until;
+  };
+}
+
+class ViewerWindowTest : public lst::test::ListaraTest {
+ protected:
+  void SetUp() override {
+    ListaraTest::SetUp();
+    ASSERT_TRUE(lst::ui::EnsureWx());
+    core_ = LoadLibrary((common_ + "/lstcore.so").c_str());
+    ASSERT_NE(core_, nullptr);
+    open_ = GetProc<OpenFn>(core_, "OpenAddressViewer");
+    openNew_ = GetProc<OpenNewFn>(core_, "OpenAddressViewerNew");
+    lang_ = lst::LoadLanguageModule(common_);
+    ASSERT_NE(lang_, nullptr);
+    resultPath_ = profile_ + "/result.dat";
+  }
+  void TearDown() override {
+    if (lang_ != nullptr) FreeLibrary(lang_);
+    if (core_ != nullptr) FreeLibrary(core_);
+    ListaraTest::TearDown();
+  }
+  std::string Str(unsigned id) { return lst::ReadLangString(lang_, id); }
+  std::string Announce() { return Str(516) + "\\AddressBook"; }
+  std::string Sticky() { return Str(517) + "\\Stickiness"; }
+
+  bool HasValue(const std::string& path, const char* name, std::string* bytes = nullptr) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+      return false;
+    DWORD type = 0, size = 0;
+    bool found = RegQueryValueEx(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+    if (found && bytes != nullptr) {
+      bytes->resize(size);
+      RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(bytes->data()), &size);
+    }
+    RegCloseKey(key);
+    return found;
+  }
+  void WriteText(const std::string& path, const char* name, const std::string& text) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                             nullptr, &key, nullptr),
+              (LONG)ERROR_SUCCESS);
+    RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                  static_cast<DWORD>(text.size() + 1));
+    RegCloseKey(key);
+  }
+  void WriteDword(const std::string& path, const char* name, DWORD value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                             nullptr, &key, nullptr),
+              (LONG)ERROR_SUCCESS);
+    RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+  }
+
+  HMODULE core_ = nullptr;
+  HMODULE lang_ = nullptr;
+  OpenFn open_ = nullptr;
+  OpenNewFn openNew_ = nullptr;
+  std::string resultPath_;
+};
+
+void SaveScreenshot(wxFrame* frame, const std::string& file) {
+  fs::create_directories(fs::path(file).parent_path());
+  frame->Raise();
+  frame->Update();
+  wxRect r = frame->GetScreenRect();
+  wxBitmap shot(r.GetWidth(), r.GetHeight());
+  wxScreenDC screen;
+  wxMemoryDC mem(shot);
+  mem.Blit(0, 0, r.GetWidth(), r.GetHeight(), &screen, r.GetX(), r.GetY());
+  mem.SelectObject(wxNullBitmap);
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+  shot.SaveFile(wxString::FromUTF8(file.c_str()), wxBITMAP_TYPE_PNG);
+}
+
+TEST_F(ViewerWindowTest, PlainStartAnnouncesRestoresAndClosesByTheCloseBox) {
+  BoxRecorder rec;
+  // A stored rectangle and a hidden tool bar.
+  std::string data = profile_ + "/" + Str(506);
+  lst::test::WriteFile(data + "/LSTFaxSNMPLog.dat", "old line\n");
+  WriteText(Sticky(), "LSTDialogLeft", "120");
+  WriteText(Sticky(), "LSTDialogTop", "80");
+  WriteText(Sticky(), "LSTDialogRight", "820");
+  WriteText(Sticky(), "LSTDialogBottom", "620");
+  WriteText(Sticky(), "LSTDialogCheck", std::to_string((120 + 80 + 820 + 620) * 2 / 6));
+  WriteText(Sticky(), "ToolBar", "1");
+
+  std::string clsid, title;
+  wxRect placed;
+  wxString shownTitle;
+  Script script({Wait(300), [&](wxFrame* f) {
+                   HasValue(Announce(), "CLSID", &clsid);
+                   HasValue(Announce(), "WndTitle", &title);
+                   placed = f->GetRect();
+                   shownTitle = f->GetTitle();
+                   SaveScreenshot(f, std::string(VIEWER_ARTEFACTS) + "/viewer.png");
+                   f->Close();
+                   return true;
+                 }});
+  EXPECT_EQ(open_("", 0, ""), 1);
+  EXPECT_TRUE(script.finished());
+  EXPECT_TRUE(rec.boxes.empty()) << rec.boxes[0].text;
+
+  EXPECT_EQ(clsid, std::string("{3B9D4E21-6A07-4f5c-8E12-A7C05D3F9B64}") + '\0');
+  EXPECT_EQ(title, Str(259) + '\0');
+  EXPECT_EQ(shownTitle.ToStdString(), Str(259));
+  EXPECT_EQ(placed, wxRect(120, 80, 700, 540));
+  // Gone after the close; the settings of the start and the close are there.
+  EXPECT_FALSE(HasValue(Announce(), "CLSID"));
+  EXPECT_FALSE(HasValue(Announce(), "WndTitle"));
+  EXPECT_EQ(fs::file_size(data + "/LSTFaxSNMPLog.dat"), 0u);
+  std::string settings = Str(517);
+  for (const char* name : {"UseConfigFile", "EnableLog", "FTPContact", "FTPGroup", "DataSourceValue",
+                           Str(602).c_str()})
+    EXPECT_TRUE(HasValue(settings, name)) << name;
+  std::string bar;
+  ASSERT_TRUE(HasValue(Sticky(), "ToolBar", &bar));
+  EXPECT_EQ(bar, std::string("1\0\0\0\0\0\0\0", 8));  // still hidden
+  ASSERT_TRUE(HasValue(Sticky(), "StatusBar", &bar));
+  EXPECT_EQ(bar, std::string("2\0\0\0\0\0\0\0", 8));
+  EXPECT_TRUE(HasValue(Str(518), "SortingField"));
+  EXPECT_TRUE(HasValue(Sticky(), "LSTDialogCheck"));
+}
+
+TEST_F(ViewerWindowTest, WithoutPrinterEscapeAndCancelDoNothingExitCloses) {
+  BoxRecorder rec;
+  bool openAfterCancel = false;
+  Script script({[&](wxFrame* f) {
+                   Command(f, kCmdCancel);
+                   wxCommandEvent button(wxEVT_BUTTON, 3035);
+                   f->GetEventHandler()->ProcessEvent(button);
+                   openAfterCancel = f->IsShown() && HasValue(Announce(), "CLSID");
+                   return true;
+                 },
+                 [&](wxFrame* f) {
+                   Command(f, kCmdExit);
+                   return true;
+                 }});
+  EXPECT_EQ(open_("", 0, ""), 1);
+  EXPECT_TRUE(openAfterCancel);
+  EXPECT_FALSE(HasValue(Announce(), "CLSID"));
+}
+
+TEST_F(ViewerWindowTest, CallerStartKeepsScratchFilesWhileOpenAndCancelCloses) {
+  BoxRecorder rec;
+  bool scratchWhileOpen = false;
+  bool destinationArea = true;
+  Script script({[&](wxFrame* f) {
+    scratchWhileOpen = fs::exists(profile_ + "/TempSel.dat") &&
+                       fs::exists(profile_ + "/TempGrpSel.dat");
+    destinationArea = f->FindWindow(3031) != nullptr;
+    Command(f, kCmdCancel);
+    return true;
+  }});
+  EXPECT_EQ(open_("Caller", 10, resultPath_.c_str()), 1);
+  EXPECT_TRUE(script.finished());
+  EXPECT_TRUE(scratchWhileOpen);
+  EXPECT_FALSE(destinationArea);  // not in selection mode
+  EXPECT_FALSE(fs::exists(profile_ + "/TempSel.dat"));
+  EXPECT_FALSE(fs::exists(profile_ + "/TempGrpSel.dat"));
+  EXPECT_FALSE(HasValue(Announce(), "CLSID"));
+}
+
+TEST_F(ViewerWindowTest, SelectionModeShowsTheDestinationAreaAsAllowed) {
+  BoxRecorder rec;
+  bool area = false, faxEnabled = false, mailEnabled = true;
+  Script script({[&](wxFrame* f) {
+    area = f->FindWindow(3031) != nullptr && f->FindWindow(3030) != nullptr;
+    if (wxWindow* b = f->FindWindow(3038)) faxEnabled = b->IsEnabled();
+    if (wxWindow* b = f->FindWindow(3047)) mailEnabled = b->IsEnabled();
+    Command(f, kCmdCancel);
+    return true;
+  }});
+  EXPECT_EQ(openNew_("Caller", 10, resultPath_.c_str(), 1, 0), 1);
+  EXPECT_TRUE(script.finished());
+  EXPECT_TRUE(area);
+  EXPECT_TRUE(faxEnabled);
+  EXPECT_FALSE(mailEnabled);
+  std::string value;
+  EXPECT_TRUE(HasValue(Str(517), "DestinationSelection", &value));
+}
+
+TEST_F(ViewerWindowTest, StartUpEndsEarlyWithItsMessage) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    unsigned message;  // 0: the SNMP v3 module box
+    const char* printer;
+  };
+  std::string device = Str(515);
+  std::vector<Case> cases = {
+      {"v3 module missing",
+       [&] {
+         WriteText(device, "Last Selected SNMP Version", "V3");
+         WriteText(device, "IDFilePath", "/x/id");
+         fs::remove(fs::path(common_) / Str(12001));
+       },
+       0, ""},
+      {"data folder blocked", [&] { lst::test::WriteFile(profile_ + "/" + Str(506), "x"); }, 101,
+       ""},
+      {"manager library missing",
+       [&] {
+         WriteDword(Str(517), "UseConfigFile", 1);
+         fs::remove(fs::path(common_) / Str(583));
+       },
+       335, ""},
+      {"scratch file blocked", [&] { fs::create_directories(profile_ + "/TempSel.dat"); }, 344,
+       "Caller"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RegDeleteTree(HKEY_CURRENT_USER, "Software");
+    c.arrange();
+    BoxRecorder rec;
+    bool shown = false;
+    Script watch({[&](wxFrame*) { return shown = true; }});
+    EXPECT_EQ(open_(c.printer, 5, resultPath_.c_str()), 1);
+    EXPECT_FALSE(shown);
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    if (c.message == 0) {
+      EXPECT_EQ(rec.boxes[0].text, Str(597));
+      EXPECT_EQ(rec.boxes[0].flags, MB_ICONERROR | MB_TASKMODAL);
+    } else {
+      EXPECT_EQ(rec.boxes[0].text, Str(c.message));
+      EXPECT_EQ(rec.boxes[0].caption, Str(574));
+      EXPECT_EQ(rec.boxes[0].flags, MB_ICONERROR);
+    }
+    EXPECT_NE(rec.boxes[0].owner, nullptr);
+    // A window that never opened is not announced.
+    EXPECT_FALSE(HasValue(Announce(), "CLSID"));
+    fs::remove_all(profile_ + "/TempSel.dat");
+    fs::remove_all(profile_ + "/" + Str(506));
+    lst::test::WriteFile(common_ + "/" + Str(12001), "");
+  }
+}
+
+TEST_F(ViewerWindowTest, SecondStartFromAnotherProcessBringsTheWindowToTheFront) {
+  std::string report = root_ + "/report";
+  fs::create_directories(report);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execl(VIEWER_RUNNER, VIEWER_RUNNER, common_.c_str(), report.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  auto waitFor = [&](const std::string& file) {
+    for (int i = 0; i < 400 && !fs::exists(file); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    return fs::exists(file);
+  };
+  ASSERT_TRUE(waitFor(report + "/ready"));
+  EXPECT_TRUE(HasValue(Announce(), "CLSID"));
+
+  BoxRecorder rec;
+  bool openedHere = false;
+  Script guard({[&](wxFrame* f) {  // no window may open in this process
+    openedHere = true;
+    Command(f, kCmdExit);
+    return true;
+  }});
+  // With a caller's printer: the message, and the running window stays hidden.
+  EXPECT_EQ(open_("Caller", 5, resultPath_.c_str()), 1);
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_EQ(rec.boxes[0].text, Str(545));
+  EXPECT_EQ(openNew_("Caller", 5, resultPath_.c_str(), 1, 1), 1);
+  EXPECT_EQ(rec.boxes.size(), 2u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(fs::exists(report + "/raised"));
+
+  // A plain start brings it to the front.
+  EXPECT_EQ(open_("", 0, ""), 1);
+  EXPECT_TRUE(waitFor(report + "/raised"));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_FALSE(openedHere);
+  EXPECT_FALSE(HasValue(Announce(), "CLSID"));
+}
+
+}  // namespace
