@@ -49,11 +49,9 @@ CLSTDialog::CLSTDialog(wxWindow* parent, const std::string& instanceName)
   // Enter (IDOK) and the hidden placeholder 3028 do nothing.
   Bind(wxEVT_MENU, [](wxCommandEvent&) {}, kCmdOk);
   Bind(wxEVT_BUTTON, [](wxCommandEvent&) {}, kIdDestSplitter);
-  // Escape reaches the Cancel command; Enter the empty IDOK.
-  wxAcceleratorEntry keys[2];
-  keys[0].Set(wxACCEL_NORMAL, WXK_ESCAPE, kCmdCancel);
-  keys[1].Set(wxACCEL_NORMAL, WXK_RETURN, kCmdOk);
-  SetAcceleratorTable(wxAcceleratorTable(2, keys));
+  // Escape reaches the Cancel command (Enter has no default button to press).
+  wxAcceleratorEntry escape(wxACCEL_NORMAL, WXK_ESCAPE, kCmdCancel);
+  SetAcceleratorTable(wxAcceleratorTable(1, &escape));
   // End of the session reaches the application object.
   if (wxTheApp != nullptr) wxTheApp->Bind(wxEVT_QUERY_END_SESSION, &CLSTDialog::OnQueryEndSession, this);
 }

@@ -6,6 +6,7 @@
 
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/timer.h>
@@ -225,6 +226,21 @@ TEST_F(ViewerWindowTest, WithoutPrinterEscapeAndCancelDoNothingExitCloses) {
   EXPECT_EQ(open_("", 0, ""), 1);
   EXPECT_TRUE(openAfterCancel);
   EXPECT_FALSE(HasValue(Announce(), "CLSID"));
+}
+
+TEST_F(ViewerWindowTest, EndOfSessionClosesTheWindow) {
+  BoxRecorder rec;
+  Script script({[&](wxFrame*) {
+    wxCloseEvent query(wxEVT_QUERY_END_SESSION);
+    query.SetCanVeto(true);
+    wxTheApp->SafelyProcessEvent(query);
+    EXPECT_FALSE(query.GetVeto());
+    return true;
+  }});
+  EXPECT_EQ(open_("", 0, ""), 1);
+  EXPECT_TRUE(script.finished());
+  EXPECT_FALSE(HasValue(Announce(), "CLSID"));
+  EXPECT_TRUE(HasValue(Sticky(), "ListIconMenu"));
 }
 
 TEST_F(ViewerWindowTest, CallerStartKeepsScratchFilesWhileOpenAndCancelCloses) {
