@@ -238,6 +238,10 @@ TEST_F(RegistryTest, ReadOnlyMachineHiveStillReads) {
   lst::registry::ResetHives();
   ASSERT_EQ(chmod(machineHive_.c_str(), 0444), 0);
   ASSERT_EQ(chmod(root_.c_str(), 0555), 0);  // no side files can be made either
+  struct Restore {
+    std::string dir;
+    ~Restore() { chmod(dir.c_str(), 0700); }
+  } restore{root_};
   HKEY key = nullptr;
   ASSERT_EQ(Open("SOFTWARE\\KANDRELDATA\\VQ\\Listara\\Info", &key, HKEY_LOCAL_MACHINE),
             (LONG)ERROR_SUCCESS);
@@ -250,7 +254,6 @@ TEST_F(RegistryTest, ReadOnlyMachineHiveStillReads) {
   }
   RegCloseKey(key);
   lst::registry::ResetHives();
-  chmod(root_.c_str(), 0700);
 }
 
 TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
