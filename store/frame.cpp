@@ -77,7 +77,9 @@ const std::string& LangSession::String(unsigned id) {
 bool IsBareFileName(const char* name) {
   if (name == nullptr || name[0] == '\0') return false;
   if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
-  return std::strchr(name, '/') == nullptr && std::strchr(name, '\\') == nullptr;
+  // A "/" byte always separates folders; a backslash counts only as a whole
+  // character (0x5C is also a trail byte of some double-byte characters).
+  return std::strchr(name, '/') == nullptr && lst::cp::FindCharMb(name, '\\') == nullptr;
 }
 
 std::string StoreFolder(LangSession& lang) {

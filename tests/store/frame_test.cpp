@@ -1,6 +1,8 @@
 // The store library's frame: Open/Close and the callers' retry, the counters,
 // the language module, file names, the reload that restarts every cursor, and
 // the lock around the shared stream.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -72,6 +74,27 @@ TEST_F(StoreFrameTest, ReadOnlyOpenRefusesWrites) {
   EXPECT_EQ(Bytes(kPrivate), before);  // no slot taken without its record
 }
 
+// A file that cannot grow: the new record's write fails while a header write
+// would succeed.  The slot must stay free.
+TEST_F(StoreFrameTest, FailedRecordWriteLeavesNoUsedSlot) {
+  ASSERT_EQ(AddNamed("Ann", "Lee"), 1);
+  const std::string before = Bytes(kPrivate);
+  OpenBook(kPrivate, 'w');
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limit = saved;
+  limit.rlim_cur = before.size();
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  ContactRecord rec = Contact("Bo", "Kim");
+  const int32_t result = api_.AddNewContact(&rec, 0, store::kAddContact, kPrivate);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  api_.Close();
+  EXPECT_EQ(result, -9);
+  EXPECT_EQ(rec.ContactKey, 0);
+  EXPECT_EQ(Bytes(kPrivate), before);
+}
+
 TEST_F(StoreFrameTest, NamesThatAreNotBareFileNamesAreRefused) {
   for (const char* name : {"", ".", "..", "../escape", "sub/file", "a\\b"}) {
     EXPECT_EQ(api_.Open(name, 'w'), 0) << name;
@@ -80,6 +103,14 @@ TEST_F(StoreFrameTest, NamesThatAreNotBareFileNamesAreRefused) {
     api_.Close();
   }
   EXPECT_FALSE(FileExists(profile_ + "/escape"));
+  {
+    CodePageScope cp(932);  // 0x5C is the trail byte of this character, not a separator
+    const char* name = "\x83\x5C" "book";
+    EXPECT_EQ(api_.Open(name, 'w'), 0);
+    api_.Close();
+    EXPECT_EQ(api_.Open(name, 'w'), 1);
+    api_.Close();
+  }
   EXPECT_EQ(api_.Open(kPrivate, 'x'), 0);  // unknown mode: nothing created
   EXPECT_FALSE(FileExists(Path(kPrivate)));
 }
