@@ -48,8 +48,9 @@ int64_t WindowRectCheck(int32_t left, int32_t top, int32_t right, int32_t bottom
 // not, negative on an error.  There is no such library here: always 0.
 int32_t CompareWabVersion();
 
-// True when our vCard engine (the vCard reader/writer built into this library)
-// can be used; it stands where the COM classes were tested.
+// True when our vCard engine can be used; it stands where the two COM classes
+// were tested.  The engine (common/vcard) is a static part of the program, so it
+// is always there.
 bool VCardEngineAvailable();
 
 // What RestoreViewState decided from the Stickiness values.
