@@ -26,9 +26,6 @@ function(listara_library name)
     INSTALL_RPATH "$ORIGIN")
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${A_INCLUDES})
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
-  # Unique symbols would pin the library in memory: a library without windows
-  # must really unload at its last FreeLibrary.
-  target_compile_options(${name} PRIVATE -fno-gnu-unique)
   if(A_LIBS)
     target_link_libraries(${name} PRIVATE ${A_LIBS})
   endif()
