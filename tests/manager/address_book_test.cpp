@@ -48,7 +48,7 @@ TEST_F(MapiBookTest, EveryListOfTheFolderLandsInTheMapiBook) {
   EXPECT_TRUE(rec.boxes.empty()) << (rec.boxes.empty() ? "" : rec.boxes[0].text);
 
   StoreView store(common_);
-  auto contacts = store.Contacts("LSTMapi.cnt", false);
+  auto contacts = store.Contacts("MapiConDB", false);
   ASSERT_EQ(contacts.size(), 3u);
   const ContactRecord* ann = ByDisplayName(contacts, "Dr Ann Lee Jr");
   ASSERT_NE(ann, nullptr);
@@ -84,7 +84,7 @@ TEST_F(MapiBookTest, FolderFromTheRegistryAndAnEmptyFolder) {
   WriteFile(JoinPath(other, "z.vcf"), "BEGIN:VCARD\nN:Zed;Zoe\nEND:VCARD\n");
   EXPECT_EQ(Import(kMapiBook), 1);
   StoreView store(common_);
-  auto contacts = store.Contacts("LSTMapi.cnt", false);
+  auto contacts = store.Contacts("MapiConDB", false);
   ASSERT_EQ(contacts.size(), 1u);
   EXPECT_STREQ(contacts[0].DisplayName, "Zoe Zed");
 }
@@ -174,7 +174,7 @@ TEST_F(WabBookTest, DefaultProfileBookLandsInTheOutlookBook) {
   EXPECT_EQ(Import(kWabBook), 1);
   EXPECT_TRUE(rec.boxes.empty()) << (rec.boxes.empty() ? "" : rec.boxes[0].text);
   StoreView store(common_);
-  auto contacts = store.Contacts("LSTOutlook.cnt", false);
+  auto contacts = store.Contacts("OutlookConDB", false);
   ASSERT_EQ(contacts.size(), 2u);
   const ContactRecord* ann = ByDisplayName(contacts, "Ann Lee");
   ASSERT_NE(ann, nullptr);
