@@ -84,7 +84,7 @@ class CLSTDialogCore {
   virtual HWND OwnerHandle() const { return nullptr; }
 
   // Fills both module-folder members with the viewer library's folder; 0 or -100.
-  int LoadModuleFolder();
+  virtual int LoadModuleFolder();
   // A message box of two language strings (Part of every operation's messages).
   int ShowLangMessage(unsigned text, unsigned caption, UINT flags);
 

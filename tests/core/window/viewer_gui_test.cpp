@@ -22,10 +22,14 @@
 #include "common/ui/wxstart.h"
 #include "platform/dynlib.h"
 #include "platform/registry.h"
+#include "tests/core/window/window_script.h"
 #include "tests/harness/harness.h"
 
 namespace fs = std::filesystem;
 using lst::test::BoxRecorder;
+using lst::test::Command;
+using lst::test::Script;
+using lst::test::Wait;
 
 namespace {
 
@@ -34,57 +38,6 @@ using OpenNewFn = int (*)(const char*, unsigned, const char*, int, int);
 
 constexpr int kCmdCancel = 2;
 constexpr int kCmdExit = 32783;
-
-wxFrame* MainWindow() {
-  return dynamic_cast<wxFrame*>(wxWindow::FindWindowByName("CLSTDialog"));
-}
-
-void Command(wxFrame* frame, int id) {
-  wxCommandEvent event(wxEVT_MENU, id);
-  frame->GetEventHandler()->ProcessEvent(event);
-}
-
-// Steps run one after the other, about every 30 ms, inside the window's loop once
-// the window is shown.  A step returns true when it is done.  After 20 s the
-// window is closed so that a failing test cannot hang.
-class Script : public wxTimer {
- public:
-  using Step = std::function<bool(wxFrame*)>;
-  explicit Script(std::vector<Step> steps) : steps_(std::move(steps)) {
-    start_ = std::chrono::steady_clock::now();
-    Start(30);
-  }
-  void Notify() override {
-    wxFrame* frame = MainWindow();
-    if (frame == nullptr || !frame->IsShown()) return;
-    if (std::chrono::steady_clock::now() - start_ > std::chrono::seconds(20)) {
-      timedOut = true;
-      Stop();
-      Command(frame, kCmdExit);
-      return;
-    }
-    while (next_ < steps_.size() && steps_[next_](frame)) ++next_;
-    if (next_ == steps_.size()) Stop();
-  }
-  bool finished() const { return next_ == steps_.size(); }
-  bool timedOut = false;
-
- private:
-  std::vector<Step> steps_;
-  size_t next_ = 0;
-  std::chrono::steady_clock::time_point start_;
-};
-
-// A step that lets the window run for a while first.
-Script::Step Wait(int ms) {
-  auto until = std::make_shared<std::chrono::steady_clock::time_point>();
-  return [until, ms](wxFrame*) {
-    auto now = std::chrono::steady_clock::now();
-    if (*until == std::chrono::steady_clock::time_point{})
-      *until = now + std::chrono::milliseconds(ms);
-    return now >= *until;
-  };
-}
 
 class ViewerWindowTest : public lst::test::ListaraTest {
  protected:

@@ -1,0 +1,124 @@
+// The main window object itself: its close paths while a worker runs and without
+// the language module.
+#include <wx/app.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "common/langmodule.h"
+#include "common/ui/wxstart.h"
+#include "core/window/lst_dialog.h"
+#include "core/window/viewer_session.h"
+#include "platform/dynlib.h"
+#include "platform/registry.h"
+#include "tests/core/window/window_script.h"
+#include "tests/harness/harness.h"
+
+namespace fs = std::filesystem;
+using namespace lst::core;
+using lst::test::BoxRecorder;
+using lst::test::Command;
+using lst::test::Script;
+
+namespace {
+
+// The window with its language module taken from the test's install folder.
+class TestDialog : public CLSTDialog {
+ public:
+  explicit TestDialog(const std::string& folder) : CLSTDialog(nullptr, "ViewerDialogTest"), folder_(folder) {}
+  int LoadModuleFolder() override {
+    std::strcpy(m_szModuleFolder, folder_.c_str());
+    std::strcpy(m_szModuleFolderV3, folder_.c_str());
+    return 0;
+  }
+
+ private:
+  std::string folder_;
+};
+
+class ViewerDialogTest : public lst::test::ListaraTest {
+ protected:
+  void SetUp() override {
+    ListaraTest::SetUp();
+    ResetModuleState();
+    ASSERT_TRUE(lst::ui::EnsureWx());
+    lang_ = lst::LoadLanguageModule(common_);
+    ASSERT_NE(lang_, nullptr);
+  }
+  void TearDown() override {
+    g_bWorkerBusy = 0;
+    g_pWorkerCancel = nullptr;
+    FreeLibrary(lang_);
+    ListaraTest::TearDown();
+  }
+  bool Announced() {
+    HKEY key = nullptr;
+    std::string path = lst::ReadLangString(lang_, 516) + "\\AddressBook";
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+      return false;
+    RegCloseKey(key);
+    return true;
+  }
+  HMODULE lang_ = nullptr;
+};
+
+TEST_F(ViewerDialogTest, WorkerKeepsTheCloseBoxShutExitCancelsAndWaitsForIt) {
+  BoxRecorder rec;
+  TestDialog dialog(common_);
+  std::atomic<uint8_t> cancel{0};
+  std::thread worker;
+  bool openWhileBusy = false;
+  bool workerEndedFirst = false;
+  Script script({[&](wxFrame* f) {
+                   g_bWorkerBusy = 1;
+                   f->Close();  // WM_CLOSE: refused while the worker runs
+                   openWhileBusy = f->IsShown() && Announced();
+                   return true;
+                 },
+                 [&](wxFrame* f) {
+                   g_pWorkerCancel = &cancel;
+                   worker = std::thread([&] {
+                     while (cancel.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                     g_bWorkerBusy = 0;
+                   });
+                   Command(f, kCmdExit);  // cancels the worker and waits for it
+                   workerEndedFirst = g_bWorkerBusy.load() == 0;
+                   return true;
+                 }});
+  EXPECT_EQ(dialog.DoModal(), 0);
+  worker.join();
+  EXPECT_TRUE(script.finished());
+  EXPECT_TRUE(openWhileBusy);
+  EXPECT_EQ(cancel.load(), 1);
+  EXPECT_TRUE(workerEndedFirst);
+  EXPECT_FALSE(Announced());
+  EXPECT_TRUE(rec.boxes.empty());
+}
+
+TEST_F(ViewerDialogTest, ClosePathEndsTheWindowWithoutTheLanguageModule) {
+  BoxRecorder rec;
+  TestDialog dialog(common_);
+  std::string empty = root_ + "/empty";
+  fs::create_directories(empty);
+  lst::test::WriteFile(profile_ + "/TempSel.dat", "");
+  Script script({[&](wxFrame* f) {
+    std::strcpy(dialog.m_szModuleFolder, empty.c_str());
+    f->Close();
+    return true;
+  }});
+  EXPECT_EQ(dialog.DoModal(), 0);
+  EXPECT_TRUE(script.finished());
+  ASSERT_FALSE(rec.boxes.empty());
+  for (const auto& box : rec.boxes) {
+    EXPECT_EQ(box.text, "Unable to load Language dll");
+    EXPECT_EQ(box.caption, "Address Book");
+  }
+  // What needs no strings still ran; what needs them was skipped.
+  EXPECT_FALSE(fs::exists(profile_ + "/TempSel.dat"));
+  EXPECT_TRUE(Announced());
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// Drives the viewer's main window from inside its own event loop in GUI tests.
+#pragma once
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace lst::test {
+
+inline wxFrame* MainWindow() {
+  return dynamic_cast<wxFrame*>(wxWindow::FindWindowByName("CLSTDialog"));
+}
+
+inline void Command(wxFrame* frame, int id) {
+  wxCommandEvent event(wxEVT_MENU, id);
+  frame->GetEventHandler()->ProcessEvent(event);
+}
+
+// Steps run one after the other, about every 30 ms, once the main window is shown.
+// A step returns true when it is done.  After 20 s the window gets the Exit
+// command, so that a failing test cannot hang.
+class Script : public wxTimer {
+ public:
+  using Step = std::function<bool(wxFrame*)>;
+  explicit Script(std::vector<Step> steps) : steps_(std::move(steps)) {
+    start_ = std::chrono::steady_clock::now();
+    Start(30);
+  }
+  void Notify() override {
+    Stop();  // a step may run a nested loop: no ticks meanwhile
+    wxFrame* frame = MainWindow();
+    if (frame != nullptr && frame->IsShown()) {
+      if (std::chrono::steady_clock::now() - start_ > std::chrono::seconds(20)) {
+        timedOut = true;
+        Command(frame, 32783);
+        return;
+      }
+      while (next_ < steps_.size() && steps_[next_](frame)) ++next_;
+    }
+    if (next_ < steps_.size()) Start(30);
+  }
+  bool finished() const { return next_ == steps_.size(); }
+  bool timedOut = false;
+
+ private:
+  std::vector<Step> steps_;
+  size_t next_ = 0;
+  std::chrono::steady_clock::time_point start_;
+};
+
+// A step that lets the window run for a while.
+inline Script::Step Wait(int ms) {
+  auto until = std::make_shared<std::chrono::steady_clock::time_point>();
+  return [until, ms](wxFrame*) {
+    auto now = std::chrono::steady_clock::now();
+    if (*until == std::chrono::steady_clock::time_point{})
+      *until = now + std::chrono::milliseconds(ms);
+    return now >= *until;
+  };
+}
+
+}  // namespace lst::test
