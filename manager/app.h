@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/find_contact_request.h"  // what the viewer hands to FindContact
 #include "platform/wintypes.h"
 
 namespace lst::mngr {
