@@ -138,9 +138,11 @@ class WabBookTest : public lst::test::ManagerTest {
   std::string Profile() const { return InProfile(".thunderbird/k3x.default-release"); }
   void WriteProfilesIni() {
     WriteFile(InProfile(".thunderbird/profiles.ini"),
-              "[Profile1]\nName=old\nIsRelative=1\nPath=zz.old\n\n"
-              "[Profile0]\nName=default-release\nIsRelative=1\nPath=k3x.default-release\nDefault=1\n\n"
-              "[General]\nStartWithLastProfile=1\nVersion=2\n");
+              "[Profile1]\nName=old\nIsRelative=1\nPath=zz.old\nDefault=1\n\n"
+              "[Profile0]\nName=default-release\nIsRelative=1\nPath=k3x.default-release\n\n"
+              "[General]\nStartWithLastProfile=1\nVersion=2\n\n"
+              // The installation's default wins over the profile marked Default=1.
+              "[Install4F96D1932A9F858E]\nDefault=k3x.default-release\nLocked=1\n");
   }
   void WriteBook(const std::string& sql) {
     lst::MakeDirs(Profile());
