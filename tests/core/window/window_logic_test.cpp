@@ -198,6 +198,26 @@ TEST(ViewerScrambleTest, ScramblesAndUnscramblesByteByByte) {
   EXPECT_EQ(empty[0], 0);
 }
 
+TEST_F(ViewerLogicTest, XpFamilyIsNtFiveOneAndFiveTwo) {
+  struct Case {
+    const char* version;
+    int xp;
+  } cases[] = {{"5.0", 0}, {"5.1", 1}, {"5.2", 1}, {"6.0", 0}, {"6.1", 0}};
+  for (const Case& c : cases) {
+    setenv("LISTARA_WINVER", c.version, 1);
+    EXPECT_EQ(IsWindowsXpFamily(), c.xp) << c.version;
+  }
+  unsetenv("LISTARA_WINVER");
+}
+
+TEST_F(ViewerLogicTest, InstallFolderGetsATrailingSlash) {
+  LoadInstallFolderPath(lang_);
+  EXPECT_EQ(InstallFolder(), install_ + "/");
+  RegDeleteTree(HKEY_LOCAL_MACHINE, "SOFTWARE");
+  LoadInstallFolderPath(lang_);
+  EXPECT_EQ(InstallFolder(), "/");
+}
+
 // ---------------------------------------------------------------- settings
 
 TEST_F(ViewerLogicTest, StickyValuesAreEightByteTexts) {
@@ -470,9 +490,12 @@ TEST_F(ViewerLogicTest, NameSettingsFromCodePageOrConfigFile) {
   EXPECT_EQ(core_.m_nFuriganaColumn, 0);
   EXPECT_EQ(core_.m_nNameOrder, 0);
 
-  // The configuration file needs the manager library.
+  // With "UseConfigFile" 1 and no configuration file the start-up ends (486); the
+  // file is read through the manager library, and without it the message is 335.
   WriteValue(Settings(), "UseConfigFile", REG_DWORD, Dword(1));
   core_.ReadUseConfigFile();
+  LoadInstallFolderPath(lang_);
+  EXPECT_EQ(core_.ReadNameSettings(), 486);
   fs::remove(fs::path(common_) / Str(583));
   EXPECT_EQ(core_.ReadNameSettings(), 335);
 }
