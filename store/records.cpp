@@ -7,6 +7,13 @@
 namespace lst::store {
 
 void CopyTextField(char* dst, size_t dstSize, const char* src, size_t srcSize) {
+  if (dstSize == 0) return;
+  const size_t len = strnlen(src, srcSize);
+  if (len < dstSize) {  // the whole text fits: nothing to cut
+    std::memcpy(dst, src, len);
+    std::memset(dst + len, 0, dstSize - len);
+    return;
+  }
   std::memset(dst, 0, dstSize);
   lst::cp::BoundedCopyN(dst, dstSize, src, srcSize);
 }
