@@ -5,9 +5,9 @@
 #include <cstdint>
 
 struct FindContactRequest {
-  int32_t SectionCount;        // next section number of TempSel.dat (m_nSelEntryCount)
-  uint8_t FaxAllowed;          // 1 when the caller accepts fax destinations
-  uint8_t EmailAllowed;        // 1 when the caller accepts e-mail destinations
+  int32_t SectionCount;  // next section number of TempSel.dat (m_nSelEntryCount)
+  uint8_t FaxAllowed;    // 1 when the caller accepts fax destinations
+  uint8_t EmailAllowed;  // 1 when the caller accepts e-mail destinations
   uint8_t pad0[2];
   int32_t MaxDestinations;     // the caller's limit (at most 400)
   int32_t LiveSelectionCount;  // entries not removed (g_nSelectedContactCount)
@@ -17,7 +17,7 @@ struct FindContactRequest {
   char ResultPath[260];        // where a confirmed pick writes the destination list
   uint8_t VCardAvailable;      // 1 when vCard export is offered
   uint8_t pad1[3];
-  int32_t CurrentBookCode;     // tree code 1002..1007 of the last pick, 0 for none
+  int32_t CurrentBookCode;  // tree code 1002..1007 of the last pick, 0 for none
 };
 
 static_assert(sizeof(FindContactRequest) == 548);

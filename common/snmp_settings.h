@@ -11,13 +11,13 @@ constexpr const char* kDefaultCommunity = "public";
 
 // All texts zero-terminated in the ANSI code page.
 struct SnmpSettings {
-  char UserName[512];        // text B of the credentials file: v3 user name
-  int32_t AuthProtocol;      // first protocol code (1, 2)
-  char AuthPassword[512];    // text C
-  int32_t PrivProtocol;      // second protocol code (1, 2, 4)
-  char PrivPassword[512];    // text D
-  char IdText[512];          // text A
-  char Community[512];       // version 1 community
+  char UserName[512];      // text B of the credentials file: v3 user name
+  int32_t AuthProtocol;    // first protocol code (1, 2)
+  char AuthPassword[512];  // text C
+  int32_t PrivProtocol;    // second protocol code (1, 2, 4)
+  char PrivPassword[512];  // text D
+  char IdText[512];        // text A
+  char Community[512];     // version 1 community
 };
 
 static_assert(sizeof(SnmpSettings) == 2568);

@@ -549,7 +549,8 @@ bool CLSTDialogCore::RemoveAnnouncement() {
   std::string path;
   if (!KeyPathOf(516, nullptr, path)) return false;
   Key key;
-  if (!key.Open(path, KEY_ALL_ACCESS) || RegDeleteKey(key.get(), kAnnounceSubKey) != ERROR_SUCCESS) {
+  if (!key.Open(path, KEY_ALL_ACCESS) ||
+      RegDeleteKey(key.get(), kAnnounceSubKey) != ERROR_SUCCESS) {
     ShowLangMessage(342, 574, MB_ICONEXCLAMATION);
     return false;
   }

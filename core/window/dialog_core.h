@@ -102,7 +102,7 @@ class CLSTDialogCore {
   uint32_t ReadSnmpTimeout();
   void WriteSnmpTimeout(int flag);
   BoxTimeoutResult WriteBoxTimeout();
-  void ReadCommunityName(char* out);  // 260 bytes
+  void ReadCommunityName(char* out);                     // 260 bytes
   void ReadSnmpVersion(int& version, char* idFilePath);  // path: 260 bytes
   bool CheckSnmpV3Module(const char* fileName);
   // Rewrites stored LDAP passwords of the older plain and scrambled forms into

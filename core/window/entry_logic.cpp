@@ -24,8 +24,8 @@ namespace {
 HMODULE g_entryLanguageModule = nullptr;
 
 struct Started {
-  int result = 0;        // the entry's result when it ends here
-  bool ended = true;     // false: the mutex is ours and the entry goes on
+  int result = 0;     // the entry's result when it ends here
+  bool ended = true;  // false: the mutex is ours and the entry goes on
   HANDLE mutex = nullptr;
   std::string name;      // the mutex's name (language string 521)
   bool existed = false;  // another viewer holds the mutex (mutex is then open, not ours)
@@ -114,7 +114,8 @@ int RunOpenAddressViewer(const EntryArgs& args, EntryHost& host) {
   }
   ViewerSession& session = Session();
   session.maxDestinations = args.maxDestinations;
-  lst::cp::BoundedCopy(session.resultPath, kResultPathBytes, args.resultPath ? args.resultPath : "");
+  lst::cp::BoundedCopy(session.resultPath, kResultPathBytes,
+                       args.resultPath ? args.resultPath : "");
   // A plain start is never in selection mode, whatever ran before in the process.
   session.selectionMode = 0;
   session.faxAllowed = 0;

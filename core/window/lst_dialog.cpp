@@ -47,13 +47,16 @@ CLSTDialog::CLSTDialog(wxWindow* parent, const std::string& instanceName)
   Bind(wxEVT_MENU, &CLSTDialog::OnToggleStatusBar, this, kCmdStatusBar);
   Bind(wxEVT_MENU, &CLSTDialog::OnViewMode, this, kCmdViewLargeIcons, kCmdViewDetails);
   // Enter (IDOK) and the hidden placeholder 3028 do nothing.
-  Bind(wxEVT_MENU, [](wxCommandEvent&) {}, kCmdOk);
-  Bind(wxEVT_BUTTON, [](wxCommandEvent&) {}, kIdDestSplitter);
+  Bind(
+      wxEVT_MENU, [](wxCommandEvent&) {}, kCmdOk);
+  Bind(
+      wxEVT_BUTTON, [](wxCommandEvent&) {}, kIdDestSplitter);
   // Escape reaches the Cancel command (Enter has no default button to press).
   wxAcceleratorEntry escape(wxACCEL_NORMAL, WXK_ESCAPE, kCmdCancel);
   SetAcceleratorTable(wxAcceleratorTable(1, &escape));
   // End of the session reaches the application object.
-  if (wxTheApp != nullptr) wxTheApp->Bind(wxEVT_QUERY_END_SESSION, &CLSTDialog::OnQueryEndSession, this);
+  if (wxTheApp != nullptr)
+    wxTheApp->Bind(wxEVT_QUERY_END_SESSION, &CLSTDialog::OnQueryEndSession, this);
 }
 
 CLSTDialog::~CLSTDialog() {
@@ -86,8 +89,8 @@ void CLSTDialog::CreateControls() {
   emailHead->Add(new wxStaticBitmap(panel, kIdEmailIcon, wxNullBitmap));
   emailHead->Add(new wxStaticText(panel, kIdEmailLabel, wxEmptyString));
   emailColumn->Add(emailHead);
-  m_selectedEmail = new wxListCtrl(panel, kIdSelectedEmail, wxDefaultPosition, wxDefaultSize,
-                                   wxLC_REPORT);
+  m_selectedEmail =
+      new wxListCtrl(panel, kIdSelectedEmail, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
   emailColumn->Add(m_selectedEmail, 1, wxEXPAND);
   emailColumn->Add(new wxButton(panel, kIdRemoveEmail, wxEmptyString));
   auto* faxColumn = new wxBoxSizer(wxVERTICAL);
@@ -95,8 +98,8 @@ void CLSTDialog::CreateControls() {
   faxHead->Add(new wxStaticBitmap(panel, kIdFaxIcon, wxNullBitmap));
   faxHead->Add(new wxStaticText(panel, kIdFaxLabel, wxEmptyString));
   faxColumn->Add(faxHead);
-  m_selectedFax = new wxListCtrl(panel, kIdSelectedFax, wxDefaultPosition, wxDefaultSize,
-                                 wxLC_REPORT);
+  m_selectedFax =
+      new wxListCtrl(panel, kIdSelectedFax, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
   faxColumn->Add(m_selectedFax, 1, wxEXPAND);
   faxColumn->Add(new wxButton(panel, kIdRemoveFax, wxEmptyString));
   auto* picks = new wxBoxSizer(wxVERTICAL);

@@ -27,7 +27,8 @@ namespace {
 // The window with its language module taken from the test's install folder.
 class TestDialog : public CLSTDialog {
  public:
-  explicit TestDialog(const std::string& folder) : CLSTDialog(nullptr, "ViewerDialogTest"), folder_(folder) {}
+  explicit TestDialog(const std::string& folder)
+      : CLSTDialog(nullptr, "ViewerDialogTest"), folder_(folder) {}
   int LoadModuleFolder() override {
     std::strcpy(m_szModuleFolder, folder_.c_str());
     std::strcpy(m_szModuleFolderV3, folder_.c_str());
@@ -80,7 +81,8 @@ TEST_F(ViewerDialogTest, WorkerKeepsTheCloseBoxShutExitCancelsAndWaitsForIt) {
                  [&](wxFrame* f) {
                    g_pWorkerCancel = &cancel;
                    worker = std::thread([&] {
-                     while (cancel.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                     while (cancel.load() == 0)
+                       std::this_thread::sleep_for(std::chrono::milliseconds(5));
                      std::this_thread::sleep_for(std::chrono::milliseconds(100));
                      g_bWorkerBusy = 0;
                    });

@@ -3,10 +3,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
+#include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
-#include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/timer.h>
@@ -150,8 +149,8 @@ TEST_F(ViewerWindowTest, PlainStartAnnouncesRestoresAndClosesByTheCloseBox) {
   EXPECT_FALSE(HasValue(Announce(), "WndTitle"));
   EXPECT_EQ(fs::file_size(data + "/LSTFaxSNMPLog.dat"), 0u);
   std::string settings = Str(517);
-  for (const char* name : {"UseConfigFile", "EnableLog", "FTPContact", "FTPGroup", "DataSourceValue",
-                           Str(602).c_str()})
+  for (const char* name : {"UseConfigFile", "EnableLog", "FTPContact", "FTPGroup",
+                           "DataSourceValue", Str(602).c_str()})
     EXPECT_TRUE(HasValue(settings, name)) << name;
   std::string bar;
   ASSERT_TRUE(HasValue(Sticky(), "ToolBar", &bar));
@@ -201,8 +200,8 @@ TEST_F(ViewerWindowTest, CallerStartKeepsScratchFilesWhileOpenAndCancelCloses) {
   bool scratchWhileOpen = false;
   bool destinationArea = true;
   Script script({[&](wxFrame* f) {
-    scratchWhileOpen = fs::exists(profile_ + "/TempSel.dat") &&
-                       fs::exists(profile_ + "/TempGrpSel.dat");
+    scratchWhileOpen =
+        fs::exists(profile_ + "/TempSel.dat") && fs::exists(profile_ + "/TempGrpSel.dat");
     destinationArea = f->FindWindow(3031) != nullptr;
     Command(f, kCmdCancel);
     return true;

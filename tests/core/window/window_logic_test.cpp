@@ -129,12 +129,12 @@ TEST_F(ViewerLogicTest, ShowLangMessageSuppressesHelpWhileTheBoxIsUp) {
   BoxRecorder rec;
   rec.answer = IDYES;
   int32_t flagDuringBox = -1;
-  auto previous = lst::SetMessageBoxHandler([&](HWND owner, const char* text, const char* caption,
-                                                UINT flags) {
-    flagDuringBox = core_.m_bHelpSuppressed;
-    rec.boxes.push_back({owner, text, caption, flags});
-    return IDYES;
-  });
+  auto previous =
+      lst::SetMessageBoxHandler([&](HWND owner, const char* text, const char* caption, UINT flags) {
+        flagDuringBox = core_.m_bHelpSuppressed;
+        rec.boxes.push_back({owner, text, caption, flags});
+        return IDYES;
+      });
   EXPECT_EQ(core_.ShowLangMessage(342, 574, MB_YESNO | MB_ICONEXCLAMATION), IDYES);
   lst::SetMessageBoxHandler(previous);
   EXPECT_EQ(flagDuringBox, 1);
@@ -377,7 +377,8 @@ TEST_F(ViewerLogicTest, CommunityAndSnmpVersion) {
     const char* version;  // null: value absent
     const char* idFile;   // null: value absent
     int expected;
-  } cases[] = {{nullptr, nullptr, 1}, {"V1/V2", "/x/id", 1}, {"V3", nullptr, 1}, {"V3", "/x/id", 3}};
+  } cases[] = {
+      {nullptr, nullptr, 1}, {"V1/V2", "/x/id", 1}, {"V3", nullptr, 1}, {"V3", "/x/id", 3}};
   for (const Case& c : cases) {
     RegDeleteTree(HKEY_CURRENT_USER, device.c_str());
     WriteValue(device, "Other", REG_SZ, Sz("x"));
@@ -426,7 +427,9 @@ TEST_F(ViewerLogicTest, LdapPasswordsMoveToTheProtectedForm) {
 
   // An old scrambled REG_BINARY is unscrambled first; a protected one is left alone.
   WriteValue(list, "No of Servers", REG_DWORD, Dword(2));
-  unsigned char scrambled[] = "\xFF" "abc";
+  unsigned char scrambled[] =
+      "\xFF"
+      "abc";
   ScramblePassword(scrambled, 1);
   WriteValue(server + "2", "Password", REG_BINARY, reinterpret_cast<char*>(scrambled));
   core_.MigrateLdapPasswords();
@@ -434,7 +437,9 @@ TEST_F(ViewerLogicTest, LdapPasswordsMoveToTheProtectedForm) {
   Value two = ReadValue(server + "2", "Password");
   ASSERT_TRUE(lst::UnprotectData(reinterpret_cast<const uint8_t*>(two.bytes.data()),
                                  two.bytes.size(), plain));
-  EXPECT_EQ(std::string(plain.begin(), plain.end()), "\xFF" "abc");
+  EXPECT_EQ(std::string(plain.begin(), plain.end()),
+            "\xFF"
+            "abc");
 }
 
 // ---------------------------------------------------------------- start-up and close steps
