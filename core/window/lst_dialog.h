@@ -40,15 +40,37 @@ enum : int {
   kIdToolBar = 19879,
 };
 
-// Command ids handled here.
+// Command ids of the window's menus, tool bar and buttons.  The sort, view,
+// data-source and type-selection ids are in dialog_core.h.
 enum : int {
   kCmdOk = 1,
   kCmdCancel = 2,
+  kCmdNewContact = 32771,
+  kCmdNewGroup = 32772,
+  kCmdProperties = 32773,
+  kCmdDelete = 32774,
+  kCmdRefreshBook = 32775,
+  kCmdPaste = 32778,
+  kCmdCopy = 32780,
+  kCmdSelectAll = 32781,
+  kCmdFind = 32782,
   kCmdExit = 32783,
-  kCmdToolBar = 59392,
   kCmdStatusBar = 32784,
+  kCmdLdapSetting = 32794,
+  kCmdDeviceSetting = 32795,
+  kCmdAbout = 32797,
+  kCmdSelectFaxCommand = 32807,
+  kCmdSelectEmailCommand = 32808,
+  kCmdImportCsv = 32835,
   kCmdVCardImport = 32836,
+  kCmdExportCsv = 32837,
   kCmdVCardExport = 32838,
+  kCmdProtocolSetting = 32839,
+  kCmdRunConverter = 32840,
+  kCmdUploadFirst = 32853,
+  kCmdUploadLast = 32980,
+  kCmdHelpContents = 57667,
+  kCmdToolBar = 59392,
 };
 
 // Name the main window carries, so that tests and tools can find it.
