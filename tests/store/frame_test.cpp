@@ -134,6 +134,22 @@ TEST_F(StoreFrameTest, MissingLanguageModuleShowsTheFixedBox) {
   EXPECT_FALSE(FileExists(Path(kPrivate)));
 }
 
+// A string missing from the language module shows its box and reads as empty.
+TEST_F(StoreFrameTest, MissingStringShowsItsBoxAndReadsEmpty) {
+  ASSERT_EQ(unlink((common_ + "/lstres6.so").c_str()), 0);
+  ASSERT_EQ(symlink(STORE_EMPTY_LANG, (common_ + "/lstres6.so").c_str()), 0);
+  Write(kPrivate, "");  // in the store folder, which string 520 no longer names
+  BoxRecorder boxes;
+  EXPECT_EQ(api_.Open(kPrivate, 'r'), 0);
+  api_.Close();
+  ASSERT_FALSE(boxes.boxes.empty());
+  EXPECT_EQ(boxes.boxes[0].text, "Failed to load the string from the Language Dll");
+  EXPECT_EQ(boxes.boxes[0].caption, "Address Book");
+  EXPECT_EQ(boxes.boxes[0].flags & MB_ICONERROR, MB_ICONERROR);
+  EXPECT_TRUE(FileExists(profile_ + kPrivate));  // profile folder and name, nothing between
+  unlink((profile_ + kPrivate).c_str());
+}
+
 // The library has no windows: its last FreeLibrary unloads it, and the next load
 // starts every enumeration from the beginning.
 TEST_F(StoreFrameTest, ReloadRestartsTheEnumerations) {
