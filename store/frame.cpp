@@ -58,7 +58,11 @@ bool LangSession::Load(bool quiet) {
     tried_ = true;
     module_ = lst::LoadLanguageModule(lst::CommonFolderFromRegistry());
   }
-  if (module_ == nullptr && !quiet) ShowLanguageModuleMissing();
+  // One box per call, however often the call needs the module.
+  if (module_ == nullptr && !quiet && !boxShown_) {
+    boxShown_ = true;
+    ShowLanguageModuleMissing();
+  }
   return module_ != nullptr;
 }
 

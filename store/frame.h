@@ -63,7 +63,8 @@ class LangSession {
   LangSession(const LangSession&) = delete;
   LangSession& operator=(const LangSession&) = delete;
 
-  // True when the module is loaded; on failure the box is shown unless quiet.
+  // True when the module is loaded; on the first failure the box is shown unless
+  // quiet.
   bool Load(bool quiet = false);
   // The string (read once per call); "" when the module is missing.
   const std::string& String(unsigned id);
@@ -71,6 +72,7 @@ class LangSession {
  private:
   HMODULE module_ = nullptr;
   bool tried_ = false;
+  bool boxShown_ = false;
   std::map<unsigned, std::string> strings_;
 };
 

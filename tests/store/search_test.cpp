@@ -249,6 +249,25 @@ TEST_P(StoreSearchTest, MissingLanguageModuleForLabelsGivesMinus8WithoutABox) {
   api_.Close();
 }
 
+TEST_P(StoreSearchTest, HitWithoutLanguageModuleComesWithoutGroups) {
+  ContactFileFixture file;
+  file.Slot(1, "Ann", "Lee");
+  Write(kPrivate, file.Build());
+  GroupFileFixture groups;
+  groups.Group(1, "Friends", {1});
+  Write(kPrivateGroups, groups.Build());
+  OpenBook(kPrivate, 'r');
+  ASSERT_EQ(unlink((common_ + "/lstres6.so").c_str()), 0);
+  BoxRecorder boxes;
+  std::memset(batch_.get(), 0, sizeof(FindResultBatch));
+  EXPECT_EQ(api_.FindByPerson("Ann", nullptr, nullptr, batch_.get(), kPrivate), 1);
+  api_.Close();
+  EXPECT_EQ(batch_->ContactKey, 1);
+  EXPECT_EQ(batch_->GroupCount, 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Unable to load Language dll");
+}
+
 TEST_P(StoreSearchTest, FindByPersonMatchesTheGivenKeys) {
   ContactFileFixture file;
   std::strcpy(file.Slot(1, "Ann", "Lee").FirstFaxNumber, "0311");
