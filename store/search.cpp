@@ -1,6 +1,7 @@
 // The detail search and the search by person over one book's contact file.
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -100,14 +101,15 @@ class FieldLabels {
  public:
   explicit FieldLabels(LangSession& lang) : lang_(lang) {}
   // 0..8, or -11 when the language module cannot be loaded.
-  int TypeOf(const char* label) {
+  int TypeOf(const char (&label)[256]) {
     if (!loaded_) {
       if (!lang_.Load(true)) return kLabelMissing;
       for (int i = 0; i < 8; ++i) labels_[i] = lang_.String(kLabelStrings[i]);
       loaded_ = true;
     }
+    const std::string_view text(label, strnlen(label, sizeof label));
     for (int i = 0; i < 8; ++i) {
-      if (labels_[i] == label) return i + 1;
+      if (labels_[i] == text) return i + 1;
     }
     return 0;
   }
