@@ -65,6 +65,27 @@ TEST_F(MapiBookTest, EveryListOfTheFolderLandsInTheMapiBook) {
     EXPECT_FALSE(lst::FileExists(InProfile("mapi_Listara" + std::to_string(i) + ".dat"))) << i;
 }
 
+TEST_F(MapiBookTest, AFullBookStopsTheImportWithOneWarning) {
+  // The MAPI book holds 2000 contacts: the 2001st is refused.
+  std::string cards;
+  for (int i = 1; i <= 2001; ++i)
+    cards += "BEGIN:VCARD\nN:Last" + std::to_string(i) + ";First\nEND:VCARD\n";
+  WriteFile(JoinPath(contacts_, "all.vcf"), cards);
+  WriteFile(JoinPath(contacts_, "later/one.vcf"), "BEGIN:VCARD\nN:Never;Read\nEND:VCARD\n");
+  BoxRecorder rec;
+  EXPECT_EQ(Import(kMapiBook), 1);
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_EQ(rec.boxes[0].text, "The address book or the group is full. The remaining contacts were not added.");
+  EXPECT_TRUE(rec.boxes[0].flags & MB_ICONWARNING);
+  StoreView store(common_);
+  auto contacts = store.Contacts("MapiConDB", false);
+  EXPECT_EQ(contacts.size(), 2000u);
+  EXPECT_EQ(ByDisplayName(contacts, "Read Never"), nullptr);
+  // The list not reached is gone too: it holds personal data.
+  EXPECT_FALSE(lst::FileExists(InProfile("mapi_Listara0.dat")));
+  EXPECT_FALSE(lst::FileExists(InProfile("mapi_Listara1.dat")));
+}
+
 TEST_F(MapiBookTest, FolderFromTheRegistryAndAnEmptyFolder) {
   std::string other = InProfile("cards");
   lst::MakeDirs(other);
