@@ -185,14 +185,14 @@ int ImportExchangeFile(ImportContext& ctx, const std::string& path, bool wabNote
 }
 
 char GetAddressBook(const char* book, unsigned deviceIndex, HWND owner) {
+  ImportContext ctx;
+  LangModule lang;
+  if (!lang.ok()) {
+    ShowNoLanguageModule();
+    return 0;
+  }
+  ctx.lang = lang.get();
   try {
-    ImportContext ctx;
-    LangModule lang;
-    if (!lang.ok()) {
-      ShowNoLanguageModule();
-      return 0;
-    }
-    ctx.lang = lang.get();
     ctx.caption = ctx.Text(574);
     ctx.profile = UserProfileDir();
     if (book == nullptr || ctx.profile.empty()) {
@@ -210,7 +210,7 @@ char GetAddressBook(const char* book, unsigned deviceIndex, HWND owner) {
         return 0;
     }
   } catch (const std::bad_alloc&) {
-    MessageBox(nullptr, "Out of memory", kBoxCaptionFixed, MB_ICONERROR | MB_TASKMODAL);
+    ctx.Box(101, MB_ICONERROR | MB_TASKMODAL);
     return 0;
   }
 }
