@@ -266,4 +266,18 @@ TEST_F(DeviceBookTest, RegistryAndModuleFailures) {
     }
   }
 }
+
+TEST_F(DeviceBookTest, AStoreFileThatCannotBeOpenedStopsTheImport) {
+  for (const char* blocked : {"PublicGrpDB", "PublicConDB"}) {
+    SCOPED_TRACE(blocked);
+    std::system(("rm -rf '" + InProfile("Listara") + "'").c_str());
+    lst::MakeDirs(JoinPath(InProfile("Listara"), blocked));  // a folder where the file belongs
+    Lists(GroupLine(1, 1, 4, "Team"), ContactLine("Ann", "Lee", 1).Text());
+    BoxRecorder rec;
+    EXPECT_EQ(Import(kDeviceBook), 0);
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text, "An address book file could not be opened.");
+    ExpectListsGone();
+  }
+}
 }  // namespace
