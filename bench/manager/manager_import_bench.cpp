@@ -45,19 +45,21 @@ void MakeLists() {
   for (int i = 1; i <= kContacts; ++i) {
     int group = (i - 1) % kGroups + 1;
     char line[1024];
-    std::snprintf(line, sizeof line, "0/*/Group %d/*/0/*/g%d@example.org/*/0311110000/*/%d/*/1/*/%d/*/GROUP%d/*/\n",
+    std::snprintf(line, sizeof line,
+                  "0/*/Group %d/*/0/*/g%d@example.org/*/0311110000/*/%d/*/1/*/%d/*/GROUP%d/*/\n",
                   group, group, i, 500 + group, group);
     g.groupBytes += line;
     if (i % 10 == 0) {
-      std::snprintf(line, sizeof line, "0/*/Group %d/*/0/*//*//*/%d/*/2/*/%d/*/GROUP%d/*/\n", group, i,
-                    500 + group, group);
+      std::snprintf(line, sizeof line, "0/*/Group %d/*/0/*//*//*/%d/*/2/*/%d/*/GROUP%d/*/\n", group,
+                    i, 500 + group, group);
       g.groupBytes += line;
     }
-    std::snprintf(line, sizeof line,
-                  "FURI%04d/*/First%04d/*/Last%04d/*/Company %d/*/Sales/*/+81 3 5555 %04d/*//*/"
-                  "person%04d@example.org/*/A note/*//*//*//*/%d/*/12/*/34/*/sep/*/pw/*/"
-                  "1/*/2/*/1/*/0/*/1/*/0/*/1/*/2/*/2/*/0/*/2/*/3/*/140/*/s1/*/s2/*/s3/*/%d/*/1/*/\n",
-                  i, i, i, i % 50, i, i, i % 1000, i);
+    std::snprintf(
+        line, sizeof line,
+        "FURI%04d/*/First%04d/*/Last%04d/*/Company %d/*/Sales/*/+81 3 5555 %04d/*//*/"
+        "person%04d@example.org/*/A note/*//*//*//*/%d/*/12/*/34/*/sep/*/pw/*/"
+        "1/*/2/*/1/*/0/*/1/*/0/*/1/*/2/*/2/*/0/*/2/*/3/*/140/*/s1/*/s2/*/s3/*/%d/*/1/*/\n",
+        i, i, i, i % 50, i, i, i % 1000, i);
     g.contactBytes += line;
   }
 }

@@ -50,8 +50,10 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 size_t ValueColon(std::string_view line) {
   bool quoted = false;
   for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '"') quoted = !quoted;
-    else if (line[i] == ':' && !quoted) return i;
+    if (line[i] == '"')
+      quoted = !quoted;
+    else if (line[i] == ':' && !quoted)
+      return i;
   }
   return std::string_view::npos;
 }
@@ -128,7 +130,8 @@ std::string ToUtf8(const std::string& text, const std::string& charset) {
 }
 
 std::string Unquote(std::string_view v) {
-  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') return std::string(v.substr(1, v.size() - 2));
+  if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+    return std::string(v.substr(1, v.size() - 2));
   return std::string(v);
 }
 
@@ -138,7 +141,8 @@ std::vector<std::string_view> SplitUnquoted(std::string_view s, char sep) {
   bool quoted = false;
   size_t start = 0;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '"') quoted = !quoted;
+    if (s[i] == '"')
+      quoted = !quoted;
     else if (s[i] == sep && !quoted) {
       parts.push_back(s.substr(start, i - start));
       start = i + 1;
@@ -188,7 +192,8 @@ bool ParseLine(const std::string& line, Property& prop) {
   std::string charset;
   for (const Param& param : prop.params) {
     for (const std::string& v : param.values) {
-      if ((param.name == "ENCODING" || param.name == "TYPE") && EqualNoCase(v, "QUOTED-PRINTABLE")) qp = true;
+      if ((param.name == "ENCODING" || param.name == "TYPE") && EqualNoCase(v, "QUOTED-PRINTABLE"))
+        qp = true;
       if (param.name == "CHARSET") charset = v;
     }
   }

@@ -1,5 +1,7 @@
 // The device branch of GetAddressBook: registry records, the device's book time
 // stamps over SNMP, the fax book engine and the list import.
+#include "manager/import/device_book.h"
+
 #include <unistd.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 
 #include "common/langmodule.h"
 #include "manager/app.h"
-#include "manager/import/device_book.h"
 #include "manager/import/device_lists.h"
 #include "manager/import/import.h"
 #include "manager/import/library.h"
@@ -61,14 +62,16 @@ DWORD ReadTimeOut(const std::string& settingsKey) {
           ERROR_SUCCESS ||
       type != REG_DWORD) {
     value = kDefaultTimeOut;
-    RegSetValueEx(key.h, "TimeOut", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegSetValueEx(key.h, "TimeOut", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                  sizeof value);
   }
   return value;
 }
 
 bool ReadDword(const std::string& keyPath, const char* name, DWORD& value) {
   Key key;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, &key.h) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, &key.h) != ERROR_SUCCESS)
+    return false;
   DWORD type = 0, size = sizeof value;
   return RegQueryValueEx(key.h, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
              ERROR_SUCCESS &&
@@ -130,7 +133,8 @@ void ReadSnmpVersionSettings(int* version, char idFilePath[260]) {
   Key key;
   if (RegOpenKeyEx(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, &key.h) != ERROR_SUCCESS) return;
   char text[MAX_PATH];
-  if (ReadText(key.h, "Last Selected SNMP Version", text, sizeof text) && std::strcmp(text, "V3") == 0)
+  if (ReadText(key.h, "Last Selected SNMP Version", text, sizeof text) &&
+      std::strcmp(text, "V3") == 0)
     *version = ReadText(key.h, "IDFilePath", idFilePath, MAX_PATH) && idFilePath[0] != '\0' ? 3 : 1;
 }
 
@@ -162,7 +166,8 @@ bool ReadDeviceBookFileTimes(char contactTime[256], char groupTime[256]) {
   char address[257];
   {
     Key key;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, settingsKey.c_str(), 0, KEY_READ, &key.h) != ERROR_SUCCESS ||
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, settingsKey.c_str(), 0, KEY_READ, &key.h) !=
+            ERROR_SUCCESS ||
         !ReadText(key.h, "Last Retrieved", address, sizeof address))
       return false;
   }
@@ -176,8 +181,10 @@ bool ReadDeviceBookFileTimes(char contactTime[256], char groupTime[256]) {
   // or IPv6 address or a host name.
   CTarget target;
   IpxAddress ipx(address);
-  if (ipx.valid()) target.set_address(ipx);
-  else target.set_address(IpAddress(address));
+  if (ipx.valid())
+    target.set_address(ipx);
+  else
+    target.set_address(IpAddress(address));
   if (version == 1) target.set_readcommunity(community);
 
   CMibSnmp mib;
@@ -188,8 +195,9 @@ bool ReadDeviceBookFileTimes(char contactTime[256], char groupTime[256]) {
     mib.SetSnmpVersion(3);
     V3Credentials creds;
     if (!DecryptCredentials(lang.Text(12001), idFile, creds)) return false;
-    mib.PopulateV3Parameters("", creds.privPassword, creds.userName, creds.authPassword, creds.text1,
-                             "", 3, creds.privCode == 1 ? 2 : 3, 1, creds.authCode, creds.privCode);
+    mib.PopulateV3Parameters("", creds.privPassword, creds.userName, creds.authPassword,
+                             creds.text1, "", 3, creds.privCode == 1 ? 2 : 3, 1, creds.authCode,
+                             creds.privCode);
   }
   GenAddress back;
   target.get_address(back);
@@ -216,7 +224,8 @@ char ImportDeviceBook(ImportContext& ctx, int deviceIndex, HWND owner) {
   char address[257], name[257];
   {
     Key device;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, ctx.Text(515).c_str(), 0, KEY_READ, &device.h) != ERROR_SUCCESS) {
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, ctx.Text(515).c_str(), 0, KEY_READ, &device.h) !=
+        ERROR_SUCCESS) {
       ctx.Box(211, MB_ICONWARNING | MB_TASKMODAL);
       return 0;
     }
@@ -230,11 +239,13 @@ char ImportDeviceBook(ImportContext& ctx, int deviceIndex, HWND owner) {
   std::string settingsKey = ctx.Text(517);
   {
     Key settings;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, settingsKey.c_str(), 0, KEY_WRITE, &settings.h) != ERROR_SUCCESS) {
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, settingsKey.c_str(), 0, KEY_WRITE, &settings.h) !=
+        ERROR_SUCCESS) {
       ctx.Box(342, MB_ICONWARNING | MB_TASKMODAL);
       return 0;
     }
-    if (!WriteText(settings.h, "Last Retrieved", address) || !WriteText(settings.h, "Last RetName", name)) {
+    if (!WriteText(settings.h, "Last Retrieved", address) ||
+        !WriteText(settings.h, "Last RetName", name)) {
       ctx.Box(342, MB_ICONERROR);
       return 0;
     }
@@ -246,7 +257,8 @@ char ImportDeviceBook(ImportContext& ctx, int deviceIndex, HWND owner) {
   }
   {
     Key settings;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, settingsKey.c_str(), 0, KEY_WRITE, &settings.h) != ERROR_SUCCESS ||
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, settingsKey.c_str(), 0, KEY_WRITE, &settings.h) !=
+            ERROR_SUCCESS ||
         !WriteText(settings.h, "ContFile Time", contactTime) ||
         !WriteText(settings.h, "GrpFile Time", groupTime)) {
       ctx.Box(342, MB_ICONERROR);
@@ -326,12 +338,24 @@ char ImportDeviceBook(ImportContext& ctx, int deviceIndex, HWND owner) {
 EngineAction ActionOfEngineResult(int result) {
   EngineAction a;
   switch (result) {
-    case -101: a.errorText = 224; return a;
-    case -102: a.errorText = 225; return a;
-    case -103: a.errorText = 226; return a;
-    case -104: a.errorText = 343; return a;
-    case -105: a.errorText = 102; return a;
-    case -106: a.errorText = 325; return a;
+    case -101:
+      a.errorText = 224;
+      return a;
+    case -102:
+      a.errorText = 225;
+      return a;
+    case -103:
+      a.errorText = 226;
+      return a;
+    case -104:
+      a.errorText = 343;
+      return a;
+    case -105:
+      a.errorText = 102;
+      return a;
+    case -106:
+      a.errorText = 325;
+      return a;
     case -107:
       a.readGroups = a.readContacts = false;
       break;

@@ -21,7 +21,9 @@ constexpr size_t kGroupFields = 9;
 constexpr size_t kContactFields = 35;
 constexpr int kMaxGroups = kMaxGroupsPerBook;
 
-int32_t ToInt(const std::string& s) { return static_cast<int32_t>(std::strtol(s.c_str(), nullptr, 10)); }
+int32_t ToInt(const std::string& s) {
+  return static_cast<int32_t>(std::strtol(s.c_str(), nullptr, 10));
+}
 
 uint64_t PairKey(int32_t a, int32_t b) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
@@ -31,7 +33,8 @@ uint64_t PairKey(int32_t a, int32_t b) {
 // skipped whole.
 class LineReader {
  public:
-  LineReader(const std::string& path, size_t maxLine) : in_(path, std::ios::binary), max_(maxLine) {}
+  LineReader(const std::string& path, size_t maxLine)
+      : in_(path, std::ios::binary), max_(maxLine) {}
   bool ok() const { return static_cast<bool>(in_); }
   // Next line that fits; false at the end.
   bool Next(std::string& line) {
@@ -55,12 +58,12 @@ struct Membership {
 
 // The tables of one import.
 struct Tables {
-  std::vector<int32_t> groupNumbers;                      // position + 1 is the store key
-  std::unordered_map<int32_t, int32_t> keyOfGroup;        // group number -> key
-  std::unordered_set<int32_t> droppedGroups;              // beyond the 200th
+  std::vector<int32_t> groupNumbers;                // position + 1 is the store key
+  std::unordered_map<int32_t, int32_t> keyOfGroup;  // group number -> key
+  std::unordered_set<int32_t> droppedGroups;        // beyond the 200th
   std::unordered_map<int32_t, std::vector<Membership>> memberships;  // by member number
-  std::unordered_map<int32_t, std::vector<int32_t>> pairs;          // member -> keys in order
-  std::unordered_map<uint64_t, size_t> membershipIndex;             // (member, group) -> index
+  std::unordered_map<int32_t, std::vector<int32_t>> pairs;           // member -> keys in order
+  std::unordered_map<uint64_t, size_t> membershipIndex;              // (member, group) -> index
 };
 
 void AddMembership(Tables& t, int32_t member, int32_t group, int32_t kind, int32_t key) {
@@ -157,7 +160,8 @@ int ImportDeviceBookLists(ImportContext& ctx, const ListImportOptions& o) {
         TextField(name, sizeof name, f[1]);
         TextField(reading, sizeof reading, f[8]);
         CopyField(extra, sizeof extra, f[7]);
-        if (!ctx.writer.StoreImportedGroup(o.groupFile.c_str(), name, key, reading, extra)) return 0;
+        if (!ctx.writer.StoreImportedGroup(o.groupFile.c_str(), name, key, reading, extra))
+          return 0;
         t.groupNumbers.push_back(group);
         t.keyOfGroup.emplace(group, key);
         AddMembership(t, member, group, kind, key);
@@ -194,7 +198,8 @@ int ImportDeviceBookLists(ImportContext& ctx, const ListImportOptions& o) {
         TextField(r.DisplayName, kDisplayNameReadBytes + 1, f[11]);
         // Nothing to address and nothing to show: not a contact.
         if (r.FirstName[0] == '\0' && r.LastName[0] == '\0' && r.DisplayName[0] == '\0' &&
-            r.FirstFaxNumber[0] == '\0' && r.SecondFaxNumber[0] == '\0' && r.EmailAddress[0] == '\0')
+            r.FirstFaxNumber[0] == '\0' && r.SecondFaxNumber[0] == '\0' &&
+            r.EmailAddress[0] == '\0')
           continue;
         ComposeDisplayName(&r);
         if (std::strcmp(r.DisplayName, " ") == 0) continue;
@@ -229,7 +234,8 @@ int ImportDeviceBookLists(ImportContext& ctx, const ListImportOptions& o) {
           rc = ctx.writer.StoreImportedContact(o.contactFile.c_str(), &r, 0, 2);
         } else {
           for (size_t i = 0; i < keys.size() && rc == 1; ++i)
-            rc = ctx.writer.StoreImportedContact(o.contactFile.c_str(), &r, keys[i], i == 0 ? 2 : 4);
+            rc =
+                ctx.writer.StoreImportedContact(o.contactFile.c_str(), &r, keys[i], i == 0 ? 2 : 4);
         }
         if (rc == 2) return 1;
         if (rc != 1) return 0;

@@ -17,9 +17,9 @@ struct ListImportOptions {
   bool convertOptions = false;  // device numbering of the sending options
   bool readGroups = true;
   bool readContacts = true;
-  bool skipNameTest = false;  // "TX7731" set
+  bool skipNameTest = false;          // "TX7731" set
   bool engineResultSaysDone = false;  // -107, -108, -109: 1 even with no contact
-  std::string groupList;    // full paths
+  std::string groupList;              // full paths
   std::string contactList;
   std::string contactFile;  // store books (language strings 150, 151)
   std::string groupFile;

@@ -27,8 +27,8 @@ class StoreWriter {
   int StoreImportedContact(const char* contactFileName, ContactRecord* record, int groupKey,
                            int mode);
   // True when the store created the group under key (after error 346 otherwise).
-  bool StoreImportedGroup(const char* groupFileName, const char* name, int key,
-                          const char* reading, const char* extra);
+  bool StoreImportedGroup(const char* groupFileName, const char* name, int key, const char* reading,
+                          const char* extra);
 
  private:
   enum class Need { Contact, Group };

@@ -52,7 +52,8 @@ std::string ContactsFolder() {
 bool IsVcf(const std::string& name) {
   if (name.empty() || name[0] == '.' || name.size() < 5) return false;
   std::string ext = name.substr(name.size() - 4);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return ext == ".vcf";
 }
 

@@ -31,11 +31,12 @@ class MapiBookTest : public lst::test::ManagerTest {
 };
 
 TEST_F(MapiBookTest, EveryListOfTheFolderLandsInTheMapiBook) {
-  WriteFile(JoinPath(contacts_, "ann.vcf"),
-            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;Dr;Jr\r\nORG:Acme;Sales\r\n"
-            "TEL;TYPE=work,fax:+1 555 0100\r\nTEL;TYPE=home,fax:+1 555 0199\r\nTEL;TYPE=voice:123\r\n"
-            "EMAIL;TYPE=work:ann@work.example\r\nEMAIL;TYPE=pref:ann@home.example\r\n"
-            "NOTE:line one\\nline two with a/*/b\r\nEND:VCARD\r\n");
+  WriteFile(
+      JoinPath(contacts_, "ann.vcf"),
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;Dr;Jr\r\nORG:Acme;Sales\r\n"
+      "TEL;TYPE=work,fax:+1 555 0100\r\nTEL;TYPE=home,fax:+1 555 0199\r\nTEL;TYPE=voice:123\r\n"
+      "EMAIL;TYPE=work:ann@work.example\r\nEMAIL;TYPE=pref:ann@home.example\r\n"
+      "NOTE:line one\\nline two with a/*/b\r\nEND:VCARD\r\n");
   WriteFile(JoinPath(contacts_, "work/two.vcf"),
             "BEGIN:VCARD\nVERSION:4.0\nN:Roe;Bob;;;\nFN:Bobby Roe\nEND:VCARD\n"
             "BEGIN:VCARD\nVERSION:4.0\nFN:Only a display name\nEND:VCARD\n");
@@ -75,7 +76,8 @@ TEST_F(MapiBookTest, AFullBookStopsTheImportWithOneWarning) {
   BoxRecorder rec;
   EXPECT_EQ(Import(kMapiBook), 1);
   ASSERT_EQ(rec.boxes.size(), 1u);
-  EXPECT_EQ(rec.boxes[0].text, "The address book or the group is full. The remaining contacts were not added.");
+  EXPECT_EQ(rec.boxes[0].text,
+            "The address book or the group is full. The remaining contacts were not added.");
   EXPECT_TRUE(rec.boxes[0].flags & MB_ICONWARNING);
   StoreView store(common_);
   auto contacts = store.Contacts("MapiConDB", false);
@@ -94,7 +96,8 @@ TEST_F(MapiBookTest, FolderFromTheRegistryAndAnEmptyFolder) {
                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   const char value[] = "~/cards";
-  RegSetValueEx(key, "ContactsFolder", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value);
+  RegSetValueEx(key, "ContactsFolder", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                sizeof value);
   RegCloseKey(key);
   // The default folder is not read once the registry names another.
   WriteFile(JoinPath(contacts_, "x.vcf"), "BEGIN:VCARD\nN:X;Y\nEND:VCARD\n");
@@ -188,10 +191,12 @@ TEST_F(WabBookTest, DefaultProfileBookLandsInTheOutlookBook) {
   WriteBook(
       "INSERT INTO properties VALUES"
       "('c1','_vCard','BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\nORG:Acme\r\n"
-      "TEL;TYPE=fax:+1 555 0100\r\nEMAIL;PREF=1:ann@example.org\r\nNOTE:first\\nsecond\r\nEND:VCARD\r\n'),"
+      "TEL;TYPE=fax:+1 555 "
+      "0100\r\nEMAIL;PREF=1:ann@example.org\r\nNOTE:first\\nsecond\r\nEND:VCARD\r\n'),"
       "('c1','DisplayName','Ann Lee'),"
       "('c2','FirstName','Bob'),('c2','LastName','Roe'),('c2','PrimaryEmail','bob@example.org'),"
-      "('c2','FaxNumber','+1 555 0200'),('c2','Company','Roe & Co'),('c2','Notes','one' || char(10) || 'two'),"
+      "('c2','FaxNumber','+1 555 0200'),('c2','Company','Roe & Co'),('c2','Notes','one' || "
+      "char(10) || 'two'),"
       "('c3','DisplayName','Nameless'),('c3','PopularityIndex',3);");
   BoxRecorder rec;
   EXPECT_EQ(Import(kWabBook), 1);
@@ -221,7 +226,8 @@ TEST_F(WabBookTest, ReaderFailuresShowTheirMessage) {
     const char* winver;
     const char* text;
   } cases[] = {
-      {"no profiles.ini", [](WabBookTest&) {}, kWabBook, nullptr, "The Windows Contacts could not be read."},
+      {"no profiles.ini", [](WabBookTest&) {}, kWabBook, nullptr,
+       "The Windows Contacts could not be read."},
       {"no address book", [](WabBookTest& t) { t.WriteProfilesIni(); }, kWabBook, nullptr,
        "The Windows Contacts could not be read."},
       {"damaged address book",
@@ -258,7 +264,8 @@ TEST_F(MapiBookTest, UnknownBookNullBookAndMissingInstallKey) {
   EXPECT_EQ(rec.boxes[0].text, "An internal error occurred.");
 
   rec.boxes.clear();
-  ASSERT_EQ(RegDeleteTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\KANDRELDATA\\VQ\\Listara\\Info"), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\KANDRELDATA\\VQ\\Listara\\Info"),
+            ERROR_SUCCESS);
   EXPECT_EQ(Import(kMapiBook), 0);
   ASSERT_FALSE(rec.boxes.empty());
   for (const auto& b : rec.boxes) {

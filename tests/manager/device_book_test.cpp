@@ -27,7 +27,8 @@ constexpr const char* kAddress = "00000001:000000000001";
 
 void SetText(const char* keyPath, const char* name, const std::string& value) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                           nullptr),
             ERROR_SUCCESS);
   RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                 static_cast<DWORD>(value.size() + 1));
@@ -36,7 +37,8 @@ void SetText(const char* keyPath, const char* name, const std::string& value) {
 
 void SetDword(const char* keyPath, const char* name, DWORD value) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                           nullptr),
             ERROR_SUCCESS);
   RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
   RegCloseKey(key);
@@ -44,7 +46,8 @@ void SetDword(const char* keyPath, const char* name, DWORD value) {
 
 std::string GetText(const char* keyPath, const char* name) {
   HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return "<no key>";
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return "<no key>";
   char buf[300] = {};
   DWORD type = 0, size = sizeof buf - 1;
   LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
@@ -106,7 +109,8 @@ TEST_F(DeviceBookTest, EngineResultTable) {
     SCOPED_TRACE(c.code);
     std::system(("rm -rf '" + InProfile("Listara") + "'").c_str());
     lst::MakeDirs(InProfile("Listara"));
-    if (c.code != 0) Lists(GroupLine(1, 1, 4, "Team"), ContactLine("Ann", "Lee", 1).Set(24, "7").Text());
+    if (c.code != 0)
+      Lists(GroupLine(1, 1, 4, "Team"), ContactLine("Ann", "Lee", 1).Set(24, "7").Text());
     Engine(c.code);
     BoxRecorder rec;
     EXPECT_EQ(Import(kDeviceBook), c.result);
@@ -140,7 +144,8 @@ TEST_F(DeviceBookTest, EngineResultTable) {
 
 TEST_F(DeviceBookTest, GroupsMembershipsAndKinds) {
   Lists(GroupLine(5, 1, 12, "Sales", "SALES") + GroupLine(5, 2, 12, "Sales", "SALES") +
-            GroupLine(7, 1, 30, "Music") + GroupLine(9, 1, 31, "Third") + GroupLine(9, 2, 12, "Sales", "SALES"),
+            GroupLine(7, 1, 30, "Music") + GroupLine(9, 1, 31, "Third") +
+            GroupLine(9, 2, 12, "Sales", "SALES"),
         ContactLine("Ann", "Lee", 5).Text() + ContactLine("Bob", "Roe", 7).Text() +
             ContactLine("Cy", "Doe", 9).Text() + ContactLine("Dee", "Ray", 11).Text());
   BoxRecorder rec;
@@ -175,12 +180,14 @@ TEST_F(DeviceBookTest, GroupsMembershipsAndKinds) {
 
 TEST_F(DeviceBookTest, MoreThan200GroupsKeepsTheFirst200AndTheContacts) {
   std::string groups;
-  for (int g = 1; g <= 205; ++g) groups += GroupLine(g == 205 ? 2 : 1, 1, 1000 + g, "G" + std::to_string(g));
+  for (int g = 1; g <= 205; ++g)
+    groups += GroupLine(g == 205 ? 2 : 1, 1, 1000 + g, "G" + std::to_string(g));
   Lists(groups, ContactLine("Ann", "Lee", 1).Text() + ContactLine("Bob", "Roe", 2).Text());
   BoxRecorder rec;
   EXPECT_EQ(Import(kDeviceBook), 1);
   ASSERT_EQ(rec.boxes.size(), 1u);
-  EXPECT_EQ(rec.boxes[0].text, "An address book holds at most 200 groups. The remaining groups were not added.");
+  EXPECT_EQ(rec.boxes[0].text,
+            "An address book holds at most 200 groups. The remaining groups were not added.");
   EXPECT_TRUE(rec.boxes[0].flags & MB_ICONWARNING);
   ExpectListsGone();
   StoreView store(common_);
@@ -197,11 +204,11 @@ TEST_F(DeviceBookTest, NameTestTx7731AndDamagedLines) {
   std::string kanji20;
   for (int i = 0; i < 20; ++i) kanji20 += "\x93\xFA";
   std::string contacts =
-      ContactLine("", "", 1).Set(12, "Front desk").Text() +       // no names, a display name
-      ContactLine("", "", 2).Set(6, "").Text() +                  // nothing at all
-      ContactLine("\x81\x40", "Lee", 3).Text() +                  // a blank first name
+      ContactLine("", "", 1).Set(12, "Front desk").Text() +        // no names, a display name
+      ContactLine("", "", 2).Set(6, "").Text() +                   // nothing at all
+      ContactLine("\x81\x40", "Lee", 3).Text() +                   // a blank first name
       ContactLine("a/ */b", "Roe", 4).Set(17, "pw/ */x").Text() +  // escaped separators
-      ContactLine("x" + kanji20, "Long", 5).Text() +              // 41 bytes into 32
+      ContactLine("x" + kanji20, "Long", 5).Text() +               // 41 bytes into 32
       ContactLine("Too", "Long", 6).Set(9, std::string(2100, 'n')).Text() +
       "Ann/*/Lee/*/cut short\n";
   struct {
@@ -239,10 +246,10 @@ TEST_F(DeviceBookTest, RegistryAndModuleFailures) {
     UINT icon;
   } cases[] = {
       {"nothing to fetch", -2, [](DeviceBookTest&) {}, "", 0},
-      {"no device chosen", -1, [](DeviceBookTest&) {}, "No device has been selected. Choose a device first.",
-       MB_ICONWARNING},
-      {"no such device", 3, [](DeviceBookTest&) {}, "The device settings could not be read or written.",
-       MB_ICONERROR},
+      {"no device chosen", -1, [](DeviceBookTest&) {},
+       "No device has been selected. Choose a device first.", MB_ICONWARNING},
+      {"no such device", 3, [](DeviceBookTest&) {},
+       "The device settings could not be read or written.", MB_ICONERROR},
       {"no settings key", 0,
        [](DeviceBookTest&) { RegDeleteTree(HKEY_CURRENT_USER, kSettingsKey); },
        "The device settings could not be read or written.", MB_ICONWARNING},

@@ -63,11 +63,16 @@ TEST(IsBlankName, Cases) {
     const char* text;
     bool blank;
   } cases[] = {
-      {1252, "", false},           {1252, " ", true},
-      {1252, "   ", true},         {1252, " a ", false},
-      {932, "\x81\x40", true},     {932, " \x81\x40 ", true},
-      {932, "\x81\xC0", true},     {932, "\x81\x41", false},
-      {1252, "\x81\x40", false},   {65001, "\xE3\x80\x80 ", true},
+      {1252, "", false},
+      {1252, " ", true},
+      {1252, "   ", true},
+      {1252, " a ", false},
+      {932, "\x81\x40", true},
+      {932, " \x81\x40 ", true},
+      {932, "\x81\xC0", true},
+      {932, "\x81\x41", false},
+      {1252, "\x81\x40", false},
+      {65001, "\xE3\x80\x80 ", true},
       {65001, "\xE3\x80\x81", false},
   };
   for (const auto& c : cases) {

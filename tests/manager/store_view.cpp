@@ -69,7 +69,8 @@ bool StoreView::Exists(const std::string& profile, const std::string& file) cons
   return FileExists(JoinPath(JoinPath(profile, "Listara"), file));
 }
 
-const ContactRecord* ByDisplayName(const std::vector<ContactRecord>& contacts, const std::string& name) {
+const ContactRecord* ByDisplayName(const std::vector<ContactRecord>& contacts,
+                                   const std::string& name) {
   for (const ContactRecord& c : contacts)
     if (name == c.DisplayName) return &c;
   return nullptr;

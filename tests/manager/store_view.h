@@ -33,6 +33,7 @@ class StoreView {
 };
 
 // The contact whose DisplayName is name, or null.
-const ContactRecord* ByDisplayName(const std::vector<ContactRecord>& contacts, const std::string& name);
+const ContactRecord* ByDisplayName(const std::vector<ContactRecord>& contacts,
+                                   const std::string& name);
 
 }  // namespace lst::test

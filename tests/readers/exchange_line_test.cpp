@@ -1,8 +1,7 @@
 // The exchange line the readers write, as the import cuts it back.
-#include "modules/readers/exchange.h"
-
 #include <gtest/gtest.h>
 
+#include "modules/readers/exchange.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -32,10 +31,10 @@ TEST(ReaderExchangeLine, EscapesBreaksAndWidths) {
        "one\xDB\xDBtwo\xDB\xDBthree"},
       {"notes break as a space", lst::readers::kNotes, "one\r\ntwo", NotesBreaks::Space, "one two"},
       {"break outside the notes", lst::readers::kDisplayName, "a\nb", NotesBreaks::DbDb, "a b"},
-      {"cut at a whole UTF-8 character", lst::readers::kPrefix, "ab\xC3\xA9\xC3\xA9", NotesBreaks::Space,
-       "ab\xC3\xA9"},
-      {"display name read 80 bytes", lst::readers::kDisplayName, std::string(90, 'd'), NotesBreaks::Space,
-       std::string(80, 'd')},
+      {"cut at a whole UTF-8 character", lst::readers::kPrefix, "ab\xC3\xA9\xC3\xA9",
+       NotesBreaks::Space, "ab\xC3\xA9"},
+      {"display name read 80 bytes", lst::readers::kDisplayName, std::string(90, 'd'),
+       NotesBreaks::Space, std::string(80, 'd')},
   };
   for (const auto& c : cases) {
     ExchangeContact contact;

@@ -28,32 +28,42 @@ TEST_P(PropertyText, Decodes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PropertyText,
     ::testing::Values(
-        TextCase{"folded line, CRLF", "BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE:first \r\n part\r\nEND:VCARD\r\n",
-                 "NOTE", "first part"},
-        TextCase{"folded with tab, LF only", "BEGIN:VCARD\nNOTE:ab\n\tcd\nEND:VCARD\n", "NOTE", "abcd"},
-        TextCase{"escapes", "BEGIN:VCARD\nNOTE:a\\nb\\, c\\; d\\\\e\nEND:VCARD\n", "NOTE", "a\nb, c; d\\e"},
-        TextCase{"unknown escape kept", "BEGIN:VCARD\nNOTE:C:\\temp\nEND:VCARD\n", "NOTE", "C:\\temp"},
+        TextCase{"folded line, CRLF",
+                 "BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE:first \r\n part\r\nEND:VCARD\r\n", "NOTE",
+                 "first part"},
+        TextCase{"folded with tab, LF only", "BEGIN:VCARD\nNOTE:ab\n\tcd\nEND:VCARD\n", "NOTE",
+                 "abcd"},
+        TextCase{"escapes", "BEGIN:VCARD\nNOTE:a\\nb\\, c\\; d\\\\e\nEND:VCARD\n", "NOTE",
+                 "a\nb, c; d\\e"},
+        TextCase{"unknown escape kept", "BEGIN:VCARD\nNOTE:C:\\temp\nEND:VCARD\n", "NOTE",
+                 "C:\\temp"},
         TextCase{"quoted-printable with soft break",
-                 "BEGIN:VCARD\nVERSION:2.1\nNOTE;ENCODING=QUOTED-PRINTABLE:caf=C3=A9 =\nline=0D=0Atwo\nEND:VCARD\n",
+                 "BEGIN:VCARD\nVERSION:2.1\nNOTE;ENCODING=QUOTED-PRINTABLE:caf=C3=A9 "
+                 "=\nline=0D=0Atwo\nEND:VCARD\n",
                  "NOTE", "caf\xC3\xA9 line\r\ntwo"},
-        TextCase{"2.1 bare QUOTED-PRINTABLE and CHARSET",
-                 "BEGIN:VCARD\nVERSION:2.1\nFN;CHARSET=ISO-8859-1;QUOTED-PRINTABLE:J=F6rg\nEND:VCARD\n", "FN",
-                 "J\xC3\xB6rg"},
+        TextCase{
+            "2.1 bare QUOTED-PRINTABLE and CHARSET",
+            "BEGIN:VCARD\nVERSION:2.1\nFN;CHARSET=ISO-8859-1;QUOTED-PRINTABLE:J=F6rg\nEND:VCARD\n",
+            "FN", "J\xC3\xB6rg"},
         TextCase{"Shift_JIS charset",
-                 "BEGIN:VCARD\nVERSION:2.1\nFN;CHARSET=SHIFT_JIS:\x93\xFA\x96\x7B\nEND:VCARD\n", "FN",
-                 "\xE6\x97\xA5\xE6\x9C\xAC"},
-        TextCase{"group prefix and lower-case name", "BEGIN:VCARD\nitem1.email;type=INTERNET:a@b.c\nEND:VCARD\n",
-                 "EMAIL", "a@b.c"},
+                 "BEGIN:VCARD\nVERSION:2.1\nFN;CHARSET=SHIFT_JIS:\x93\xFA\x96\x7B\nEND:VCARD\n",
+                 "FN", "\xE6\x97\xA5\xE6\x9C\xAC"},
+        TextCase{"group prefix and lower-case name",
+                 "BEGIN:VCARD\nitem1.email;type=INTERNET:a@b.c\nEND:VCARD\n", "EMAIL", "a@b.c"},
         TextCase{"colon inside a quoted parameter",
                  "BEGIN:VCARD\nTEL;X-LABEL=\"a:b\":+1 555\nEND:VCARD\n", "TEL", "+1 555"},
-        TextCase{"byte order mark", "\xEF\xBB\xBF" "BEGIN:VCARD\nFN:Ann\nEND:VCARD\n", "FN", "Ann"}));
+        TextCase{"byte order mark",
+                 "\xEF\xBB\xBF"
+                 "BEGIN:VCARD\nFN:Ann\nEND:VCARD\n",
+                 "FN", "Ann"}));
 
 TEST(VCard, StructuredValuesSplitAtUnescapedSemicolons) {
   auto cards = Parse("BEGIN:VCARD\nN:Lee;Ann;B.;Dr;Jr\nORG:Acme\\; Co;Sales;East\nEND:VCARD\n");
   ASSERT_EQ(cards.size(), 1u);
   EXPECT_EQ(cards[0].Find("N")->Components(),
             (std::vector<std::string>{"Lee", "Ann", "B.", "Dr", "Jr"}));
-  EXPECT_EQ(cards[0].Find("ORG")->Components(), (std::vector<std::string>{"Acme; Co", "Sales", "East"}));
+  EXPECT_EQ(cards[0].Find("ORG")->Components(),
+            (std::vector<std::string>{"Acme; Co", "Sales", "East"}));
 }
 
 TEST(VCard, TypesAndPreferenceAcrossVersions) {
