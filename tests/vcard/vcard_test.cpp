@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 using lst::vcard::Card;
 using lst::vcard::Parse;
@@ -13,6 +15,22 @@ struct TextCase {
   const char* property;
   const char* text;  // TextValue()
 };
+
+// The case's description in CamelCase: test listings (and the test names ctest
+// makes of them) show it in place of the raw bytes of the case.
+void PrintTo(const TextCase& c, std::ostream* os) {
+  bool upper = true;
+  for (const char* p = c.what; *p != '\0'; ++p) {
+    char ch = *p;
+    bool alnum = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+    if (!alnum) {
+      upper = true;
+      continue;
+    }
+    *os << ((upper && ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch);
+    upper = false;
+  }
+}
 
 class PropertyText : public ::testing::TestWithParam<TextCase> {};
 
