@@ -24,20 +24,23 @@ constexpr size_t kExchangeFields = 12;
 using GetMapiDataFn = int (*)(HWND);
 using GetWabDataFn = int (*)();
 
-// Replaces each 0xDB 0xDB pair (whole characters) by CR LF.
+// Replaces each 0xDB 0xDB pair that starts on a character boundary by CR LF.
+// The reader writes the pair between whole characters, so it stands for a break
+// also where 0xDB is a lead byte (code pages 936, 949, 950); a trail byte 0xDB
+// never starts one.
 void NotesBreaks(std::string& text) {
   std::string out;
   out.reserve(text.size());
   const char* p = text.c_str();
   const char* end = p + text.size();
   while (p < end) {
-    size_t n = cp::CharLen(p, static_cast<size_t>(end - p));
-    if (n == 1 && p + 1 < end && static_cast<unsigned char>(p[0]) == 0xDB &&
-        static_cast<unsigned char>(p[1]) == 0xDB && cp::CharLen(p + 1, end - p - 1) == 1) {
+    if (p + 1 < end && static_cast<unsigned char>(p[0]) == 0xDB &&
+        static_cast<unsigned char>(p[1]) == 0xDB) {
       out += "\r\n";
       p += 2;
       continue;
     }
+    size_t n = cp::CharLen(p, static_cast<size_t>(end - p));
     out.append(p, n);
     p += n;
   }

@@ -128,6 +128,14 @@ TEST(ExchangeLine, NotesBreaksAndBoundedFields) {
   ASSERT_TRUE(lst::mngr::ParseExchangeLine(
       Line({"Ann", "Lee", "", "", "", "", "", "\x88\xDB\xDB", "", "", "", ""}), true, &r));
   EXPECT_STREQ(r.Notes, "\x88\xDB\xDB");
+  // Where 0xDB is a lead byte the pair between whole characters is still a break.
+  for (int page : {936, 949, 950}) {
+    CodePageScope other(page);
+    ASSERT_TRUE(lst::mngr::ParseExchangeLine(
+        Line({"Ann", "Lee", "", "", "", "", "", "\xD6\xD0\xDB\xDB\xCE\xC4", "", "", "", ""}), true,
+        &r));
+    EXPECT_STREQ(r.Notes, "\xD6\xD0\r\n\xCE\xC4") << page;
+  }
 
   // 40 bytes of a first name into 32: cut at a whole double-byte character.
   std::string first = "a";
