@@ -136,8 +136,9 @@ int ImportDeviceBookLists(ImportContext& ctx, const ListImportOptions& o) {
       LineReader groups(o.groupList, groupLineMax);
       std::string line, f[kGroupFields];
       while (groups.ok() && groups.Next(line)) {
-        // Every field of the line must be there, the reading (field 9) included.
-        if (!CutFields(line, kGroupFields, f) || f[1].empty()) continue;
+        // Fields 1 to 8 make the membership; the reading (field 9) is needed only
+        // for a group not seen before.
+        if (!CutFields(line, kGroupFields - 1, f) || f[1].empty()) continue;
         groupLinesRead = true;
         int32_t member = ToInt(f[5]), kind = ToInt(f[6]), group = ToInt(f[7]);
         if (t.droppedGroups.count(group) != 0) continue;
@@ -147,6 +148,7 @@ int ImportDeviceBookLists(ImportContext& ctx, const ListImportOptions& o) {
           AddPair(t, member, known->second);
           continue;
         }
+        if (!CutFields(line, kGroupFields, f)) continue;
         int32_t key = static_cast<int32_t>(t.groupNumbers.size()) + 1;
         if (key > kMaxGroups) {
           // The first 200 groups stay; the others and their memberships are left

@@ -178,6 +178,32 @@ TEST_F(DeviceBookTest, GroupsMembershipsAndKinds) {
   EXPECT_EQ(groups[2].members, (std::vector<int>{cy->ContactKey}));
 }
 
+TEST_F(DeviceBookTest, AGroupLineWithoutItsReadingCountsOnlyForAKnownGroup) {
+  // The line without its ninth separator.
+  auto noReading = [](int member, int group) {
+    std::string line = GroupLine(member, 1, group, "G" + std::to_string(group));
+    return line.substr(0, line.size() - 4) + "READ\n";
+  };
+  Lists(GroupLine(5, 1, 12, "Sales") + noReading(7, 12) + noReading(9, 40) +
+            GroupLine(9, 1, 50, "Next"),
+        ContactLine("Ann", "Lee", 5).Text() + ContactLine("Bob", "Roe", 7).Text() +
+            ContactLine("Cy", "Doe", 9).Text());
+  EXPECT_EQ(Import(kDeviceBook), 1);
+  StoreView store(common_);
+  auto contacts = store.Contacts("PublicConDB", true);
+  const ContactRecord* ann = ByDisplayName(contacts, "Ann Lee");
+  const ContactRecord* bob = ByDisplayName(contacts, "Bob Roe");
+  const ContactRecord* cy = ByDisplayName(contacts, "Cy Doe");
+  ASSERT_TRUE(ann && bob && cy);
+  auto groups = store.Groups("PublicGrpDB");
+  ASSERT_EQ(groups.size(), 2u);  // group 40 is not created
+  EXPECT_EQ(groups[0].members, (std::vector<int>{ann->ContactKey, bob->ContactKey}));
+  EXPECT_EQ(bob->GroupDestinationKinds[0], 1);
+  EXPECT_EQ(groups[1].extra, "50");
+  EXPECT_EQ(groups[1].members, (std::vector<int>{cy->ContactKey}));
+  EXPECT_EQ(cy->GroupDestinationKinds[1], 1);
+}
+
 TEST_F(DeviceBookTest, MoreThan200GroupsKeepsTheFirst200AndTheContacts) {
   std::string groups;
   for (int g = 1; g <= 205; ++g)
