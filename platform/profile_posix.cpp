@@ -271,6 +271,12 @@ bool ReplaceFile(const char* path, const std::string& content) {
   }
   struct stat st;
   bool existed = stat(target.c_str(), &st) == 0;
+  // The rename would replace a file we may not write: refuse it as Windows
+  // refuses a read-only file (no write bit at all counts as read-only, even for root).
+  if (existed && ((st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   std::string temp = target + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {

@@ -236,6 +236,19 @@ TEST_F(ProfileTest, ReplacesTheFileAtomicallyAndCachesNothing) {
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
+TEST_F(ProfileTest, ReadOnlyFileIsNotReplaced) {
+  WriteFile(file_, "[A]\nx=1\n");
+  ASSERT_EQ(chmod(file_.c_str(), 0444), 0);
+  SetLastError(0);
+  EXPECT_FALSE(WritePrivateProfileString("A", "x", "2", file_.c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(WritePrivateProfileString("A", nullptr, nullptr, file_.c_str()));
+  EXPECT_EQ(ReadFile(file_), "[A]\nx=1\n");
+  struct stat st;
+  ASSERT_EQ(stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
 TEST_F(ProfileTest, DoubleByteNamesAndTruncation) {
   // 0x83 0x41 and 0x83 0x61 are two different characters in 932, but "A"/"a"
   // after a single-byte character in 1252.
