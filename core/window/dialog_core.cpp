@@ -60,14 +60,18 @@ class Key {
     return RegSetValueEx(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v) ==
            ERROR_SUCCESS;
   }
-  // A REG_SZ read into out[size] (zero-filled, always terminated).
+  // A REG_SZ of up to size bytes read into out[size] (zero-filled, always
+  // terminated: a value that fills the buffer without its zero is cut by one byte).
   bool ReadText(const char* name, char* out, DWORD size) const {
     std::memset(out, 0, size);
     DWORD type = 0;
-    DWORD got = size - 1;
-    return RegQueryValueEx(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(out), &got) ==
-               ERROR_SUCCESS &&
-           type == REG_SZ;
+    DWORD got = size;
+    if (RegQueryValueEx(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(out), &got) !=
+            ERROR_SUCCESS ||
+        type != REG_SZ)
+      return false;
+    out[size - 1] = '\0';
+    return true;
   }
   bool WriteText(const char* name, const std::string& text) const {
     return RegSetValueEx(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),

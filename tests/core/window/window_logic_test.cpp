@@ -393,6 +393,25 @@ TEST_F(ViewerLogicTest, CommunityAndSnmpVersion) {
       EXPECT_STREQ(path, "/x/id");
     }
   }
+
+  // Texts that fill their 260-byte buffer with the terminating zero are read whole.
+  std::string longCommunity(259, 'c');
+  WriteValue(device, "SNMPCommunityName", REG_SZ, Sz(longCommunity));
+  core_.ReadCommunityName(community);
+  EXPECT_EQ(std::string(community), longCommunity);
+  std::string longPath = "/" + std::string(258, 'p');
+  WriteValue(device, "Last Selected SNMP Version", REG_SZ, Sz("V3"));
+  WriteValue(device, "IDFilePath", REG_SZ, Sz(longPath));
+  int version = 0;
+  char path[260] = {};
+  core_.ReadSnmpVersion(version, path);
+  EXPECT_EQ(version, 3);
+  EXPECT_EQ(std::string(path), longPath);
+  // A 260-byte path stored without its zero is cut to fit with one.
+  WriteValue(device, "IDFilePath", REG_SZ, longPath + "q");
+  core_.ReadSnmpVersion(version, path);
+  EXPECT_EQ(version, 3);
+  EXPECT_EQ(std::string(path), longPath);
 }
 
 TEST_F(ViewerLogicTest, SnmpV3ModuleCheck) {
