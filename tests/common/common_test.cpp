@@ -1,3 +1,8 @@
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "common/installfolder.h"
@@ -34,6 +39,35 @@ TEST_F(CommonTest, LanguageModuleReadsNamesAndConvertsToTheCodePage) {
   EXPECT_STREQ(small, "lstst");
   FreeLibrary(lang);
   EXPECT_EQ(LoadLanguageModule(root_), nullptr);
+}
+
+int g_marker;
+
+TEST_F(CommonTest, ModuleFolderOfALibraryAndOfTheProgram) {
+  HMODULE lang = LoadLanguageModule(common_);
+  ASSERT_NE(lang, nullptr);
+  EXPECT_EQ(ModuleFolderOf(reinterpret_cast<const void*>(GetProcAddress(lang, "LstLoadString"))),
+            common_);
+  FreeLibrary(lang);
+
+  char* exe = realpath("/proc/self/exe", nullptr);
+  ASSERT_NE(exe, nullptr);
+  std::string program = exe;
+  free(exe);
+  EXPECT_EQ(ModuleFolderOf(&g_marker), program.substr(0, program.rfind('/')));
+  if (getenv("LST_MODULE_FOLDER_CHILD")) return;
+
+  // Started by a bare name, as from PATH: still the program's own folder.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("LST_MODULE_FOLDER_CHILD", "1", 1);
+    execl(program.c_str(), "test_common", "--gtest_filter=CommonTest.ModuleFolder*", nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(TrimTrailing, CutsSpacesOrAllWhiteSpace) {
