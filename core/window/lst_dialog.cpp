@@ -298,9 +298,10 @@ bool CLSTDialog::OnInitDialog() {
 
 void CLSTDialog::RestoreViewState() {
   RestorePlan plan = PlanRestoreViewState();
+  // -1 is a real edge here, not "keep the current one".
   if (plan.moveWindow)
     SetSize(plan.rect.left, plan.rect.top, plan.rect.right - plan.rect.left,
-            plan.rect.bottom - plan.rect.top);
+            plan.rect.bottom - plan.rect.top, wxSIZE_ALLOW_MINUS_ONE);
   wxCommandEvent none;
   OnToggleStatusBar(none);
   OnToggleToolBar(none);

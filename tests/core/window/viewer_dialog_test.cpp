@@ -123,4 +123,35 @@ TEST_F(ViewerDialogTest, ClosePathEndsTheWindowWithoutTheLanguageModule) {
   EXPECT_TRUE(Announced());
 }
 
+TEST_F(ViewerDialogTest, StoredRectangleWithAnEdgeAtMinusOneIsRestored) {
+  BoxRecorder rec;
+  std::string sticky = lst::ReadLangString(lang_, 517) + "\\Stickiness";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, sticky.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                           nullptr, &key, nullptr),
+            (LONG)ERROR_SUCCESS);
+  auto put = [&](const char* name, int value) {
+    std::string text = std::to_string(value);
+    RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                  static_cast<DWORD>(text.size() + 1));
+  };
+  put("LSTDialogLeft", -1);
+  put("LSTDialogTop", 80);
+  put("LSTDialogRight", 699);
+  put("LSTDialogBottom", 620);
+  put("LSTDialogCheck", (-1 + 80 + 699 + 620) * 2 / 6);
+  RegCloseKey(key);
+
+  TestDialog dialog(common_);
+  wxRect placed;
+  Script script({[&](wxFrame* f) {
+    placed = f->GetRect();
+    Command(f, 32783);
+    return true;
+  }});
+  EXPECT_EQ(dialog.DoModal(), 0);
+  EXPECT_TRUE(script.finished());
+  EXPECT_EQ(placed, wxRect(-1, 80, 700, 540));
+}
+
 }  // namespace
