@@ -141,7 +141,10 @@ int CLSTDialog::DoModal() {
   lst::ui::InstanceEndpoint endpoint;
   endpoint.Start(
       instanceName_, [this](UINT message) { return OnInstanceProbe(message); },
-      [this] { lst::ui::BringToFront(this); });
+      [this] {
+        // Only a window that is up: not one still starting or already ended.
+        if (m_bInitialised != 0 && !ended_) lst::ui::BringToFront(this);
+      });
   wxWindowDisabler others(this);
   if (!OnInitDialog() || ended_) return result_;
   wxGUIEventLoop loop;

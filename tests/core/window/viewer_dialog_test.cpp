@@ -5,9 +5,12 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "common/langmodule.h"
+#include "common/ui/dispatch.h"
+#include "common/ui/instance.h"
 #include "common/ui/wxstart.h"
 #include "core/window/lst_dialog.h"
 #include "core/window/viewer_session.h"
@@ -32,8 +35,10 @@ class TestDialog : public CLSTDialog {
   int LoadModuleFolder() override {
     std::strcpy(m_szModuleFolder, folder_.c_str());
     std::strcpy(m_szModuleFolderV3, folder_.c_str());
+    if (duringStartUp) duringStartUp();
     return 0;
   }
+  std::function<void()> duringStartUp;  // runs at start-up step 2
 
  private:
   std::string folder_;
@@ -152,6 +157,42 @@ TEST_F(ViewerDialogTest, StoredRectangleWithAnEdgeAtMinusOneIsRestored) {
   EXPECT_EQ(dialog.DoModal(), 0);
   EXPECT_TRUE(script.finished());
   EXPECT_EQ(placed, wxRect(-1, 80, 700, 540));
+}
+
+// A second start asks the running window to come to the front; a window whose
+// start-up has not finished, or that has already ended, stays hidden.
+TEST_F(ViewerDialogTest, SecondStartShowsNoWindowDuringStartUpOrAfterItsEnd) {
+  BoxRecorder rec;
+  TestDialog dialog(common_);
+  auto secondStart = [] {
+    std::atomic<bool> done{false};
+    int answer = 0;
+    std::thread probe([&] {
+      answer = lst::ui::ProbeRunningInstance("ViewerDialogTest", 200);
+      done = true;
+    });
+    lst::ui::PumpUntil([&] { return done.load(); });
+    probe.join();
+    return answer;
+  };
+  int answerDuringStartUp = 0;
+  bool shownDuringStartUp = true;
+  dialog.duringStartUp = [&] {
+    answerDuringStartUp = secondStart();
+    shownDuringStartUp = dialog.IsShown();
+  };
+  bool shownAfterEnd = true;
+  Script script({[&](wxFrame* f) {
+    Command(f, 32783);
+    secondStart();
+    shownAfterEnd = f->IsShown();
+    return true;
+  }});
+  EXPECT_EQ(dialog.DoModal(), 0);
+  EXPECT_TRUE(script.finished());
+  EXPECT_EQ(answerDuringStartUp, 9785);  // the window answers the probe
+  EXPECT_FALSE(shownDuringStartUp);
+  EXPECT_FALSE(shownAfterEnd);
 }
 
 }  // namespace
