@@ -8,4 +8,8 @@ if ! unshare $flag true 2>/dev/null; then
        "peer tests need root or unprivileged user namespaces" >&2
   exit 77
 fi
-exec unshare $flag sh -c 'ip link set lo up || exit 77; exec "$@"' netns "$@"
+exec unshare $flag sh -c 'ip link set lo up || {
+  echo "SKIPPED: cannot bring loopback up in the private network namespace (ip link set lo up failed)" >&2
+  exit 77
+}
+exec "$@"' netns "$@"
