@@ -35,6 +35,8 @@ class LangModuleTest : public ListaraTest {
 };
 
 TEST_F(LangModuleTest, TextsComeInTheAnsiCodePageAndAreCutAtWholeCharacters) {
+  // Escapes are undone; a short buffer gets size - 1 bytes (never half a
+  // character) and the zero; a missing number reads as nothing.
   struct Case {
     int codePage;
     unsigned id;
@@ -42,16 +44,16 @@ TEST_F(LangModuleTest, TextsComeInTheAnsiCodePageAndAreCutAtWholeCharacters) {
     std::string text;
   } cases[] = {
       {1252, 1, 64, "plain"},
-      {1252, 2, 64, "tab\there\\back\nline"},  // escapes
+      {1252, 2, 64, "tab\there\\back\nline"},
       {1252, 4, 64, "caf\xe9"},
-      {1252, 1, 3, "pl"},  // LoadString: size - 1 bytes and the zero
+      {1252, 1, 3, "pl"},
       {1252, 1, 1, ""},
       {932, 3, 64, "\x93\xfa\x96\x7b\x8c\xea"},
-      {932, 3, 4, "\x93\xfa"},  // never half a character
+      {932, 3, 4, "\x93\xfa"},
       {932, 3, 2, ""},
       {65001, 3, 64, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"},
       {65001, 4, 5, "caf"},
-      {1252, 99, 64, ""},  // missing
+      {1252, 99, 64, ""},
   };
   for (const auto& c : cases) {
     CodePageScope cp(c.codePage);
@@ -71,8 +73,8 @@ TEST_F(LangModuleTest, TextsComeInTheAnsiCodePageAndAreCutAtWholeCharacters) {
 int Generate(const std::string& folder, const std::string& table, std::string* said) {
   std::string in = WriteFile(folder + "/table.txt", table);
   std::string err = folder + "/err.txt";
-  std::string cmd = std::string(PYTHON3) + " " + LANG_GENERATOR + " " + in + " " + folder +
-                    "/table.cpp 2>" + err;
+  std::string cmd =
+      std::string(PYTHON3) + " " + LANG_GENERATOR + " " + in + " " + folder + "/table.cpp 2>" + err;
   int status = std::system(cmd.c_str());
   *said = ReadFile(err);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
