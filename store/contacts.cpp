@@ -67,6 +67,15 @@ int32_t AddContact(LangSession& lang, ContactRecord& rec, int32_t groupKey,
 int32_t UpdateContact(const ContactRecord& rec) {
   if (!ValidSlot(rec.ContactKey, kMaxSlots)) return kSlotNotInUse;
   StoreStream& stream = State().stream;
+  // Only a stored contact is updated: a free slot, or one beyond the book's
+  // limit (never taken), is refused.
+  ContactFileHeader header;
+  switch (ReadContactHeader(stream, header)) {
+    case IoResult::Ok: break;
+    case IoResult::End: return kSlotNotInUse;
+    case IoResult::Error: return kWriteFailed;
+  }
+  if (header.Used[rec.ContactKey - 1] != 1) return kSlotNotInUse;
   StoredContactRecord stored;
   ContactToStoredRecord(stored, rec, false);
   SetStoredStatus(stored, rec.ContactKey, 1, false);

@@ -212,6 +212,12 @@ TEST_F(StoreContactsTest, KeysOutsideTheirRangeAreRefusedWithoutWriting) {
       {"update key 3001", kPrivate, -6, [](StoreApi& a) {
          ContactRecord r = Contact("X", "Y"); r.ContactKey = 3001;
          return a.AddNewContact(&r, 0, 3, kPrivate); }},
+      {"update key 2001 of the private book", kPrivate, -6, [](StoreApi& a) {
+         ContactRecord r = Contact("X", "Y"); r.ContactKey = 2001;
+         return a.AddNewContact(&r, 0, 3, kPrivate); }},
+      {"update a free slot", kPrivate, -6, [](StoreApi& a) {
+         ContactRecord r = Contact("X", "Y"); r.ContactKey = 2;
+         return a.AddNewContact(&r, 0, 3, kPrivate); }},
       {"add into group 201", kPrivate, -10, [](StoreApi& a) {
          ContactRecord r = Contact("X", "Y");
          return a.AddNewContact(&r, 201, 2, kPrivate); }},
