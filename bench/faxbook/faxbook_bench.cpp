@@ -13,6 +13,8 @@
 #include <string>
 
 #include "faxbook/engine.h"
+#include "modules/lstcrypt/lstcrypt.h"
+#include "platform/dynlib.h"
 #include "platform/registry.h"
 #include "tests/peers/device/device_sim.h"
 
@@ -58,6 +60,33 @@ void BM_EngineDownload(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (kContacts * 31 + kGroups * 9));
 }
 
+// The same download over SNMPv3 (HMAC-SHA, AES-128): one session per cell.
+void BM_EngineDownloadV3(benchmark::State& state) {
+  HKEY key = nullptr;
+  RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\KANDRELDATA\\Listara\\Device", 0, nullptr, 0,
+                 KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  auto set = [key](const char* name, const std::string& v) {
+    RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()),
+                  static_cast<DWORD>(v.size() + 1));
+  };
+  std::string idFile = g_root + "/profile/device.id";
+  set("Last Selected SNMP Version", "V3");
+  set("IDFilePath", idFile);
+  const char* stage = getenv("LISTARA_STAGE");
+  std::string common = std::string(stage && *stage ? stage : LISTARA_STAGE_DIR) + "/Common";
+  HMODULE crypto = LoadLibrary((common + "/lstcrypt.so").c_str());
+  auto encrypt = crypto ? GetProc<EncryptIDFileSizedFn>(crypto, "EncryptIDFileSized") : nullptr;
+  int auth = 2, priv = 4;
+  if (!encrypt || !encrypt(idFile.c_str(), "TAG", lst::test::DeviceSim::kUserSha,
+                           lst::test::DeviceSim::kAuthPassword,
+                           lst::test::DeviceSim::kPrivPassword, &auth, &priv, kIdFileTextSize))
+    state.SkipWithError("cannot write the credentials file");
+  if (crypto) FreeLibrary(crypto);
+  BM_EngineDownload(state);
+  set("Last Selected SNMP Version", "V1");
+  RegCloseKey(key);
+}
+
 int Walk(const char* table) {
   pid_t pid = fork();
   if (pid == 0) {
@@ -85,6 +114,7 @@ void BM_SnmpwalkTables(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EngineDownload)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EngineDownloadV3)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SnmpwalkTables)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void SetUpProfile() {

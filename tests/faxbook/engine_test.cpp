@@ -167,7 +167,8 @@ TEST_F(FaxEngineTest, FullLayoutOverV3AndIpv6) {
                                   std::tuple{DeviceSim::kUserMd5, 1, 2}}) {
     SCOPED_TRACE(user);
     UseV3(user, auth, priv, DeviceSim::kAuthPassword);
-    EXPECT_EQ(Run("::1"), kResultFull);
+    // A long IPv6 text with a scope is an IPv6 address by its colons.
+    EXPECT_EQ(Run("0000:0000:0000:0000:0000:0000:0000:0001%lo"), kResultFull);
     EXPECT_EQ(Contacts(), kAliceLine + kBelaLine + kCarolLine);
     EXPECT_EQ(Groups(), kGroupLines);
   }

@@ -63,7 +63,7 @@ std::string* SnmpPeerTest::dir_ = nullptr;
 std::string* SnmpPeerTest::startError_ = nullptr;
 
 TEST_F(SnmpPeerTest, ReadsEachKindOfValueOverIpv4AndIpv6) {
-  for (const char* address : {"127.0.0.1", "::1", "localhost"}) {
+  for (const char* address : {"127.0.0.1", "::1", "::1%lo", "localhost"}) {
     SCOPED_TRACE(address);
     CMibSnmp m;
     m.SetCommunityName(DeviceSim::kCommunity);

@@ -156,18 +156,30 @@ bool DeviceSim::WaitUntilAnswering(int timeoutMs) {
   to.sin_port = htons(161);
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   bool ok = false;
+  int sent = 0, answered = 0;
   while (!ok && std::chrono::steady_clock::now() < deadline) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
       break;
     }
-    sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    if (sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to),
+               sizeof to) > 0)
+      ++sent;
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 50) > 0) {
       char buf[512];
-      ok = recv(fd, buf, sizeof buf, 0) > 0;
+      if (recv(fd, buf, sizeof buf, 0) > 0) ++answered;
+      ok = answered > 0;
     }
+  }
+  // Let every probe still queued be answered, so that none shows up among the
+  // requests of the test.
+  auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+  while (ok && answered < sent && std::chrono::steady_clock::now() < settle) {
+    pollfd p{fd, POLLIN, 0};
+    char buf[512];
+    if (poll(&p, 1, 50) > 0 && recv(fd, buf, sizeof buf, 0) > 0) ++answered;
   }
   close(fd);
   return ok;
