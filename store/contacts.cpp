@@ -64,7 +64,7 @@ int32_t AddContact(LangSession& lang, ContactRecord& rec, int32_t groupKey,
   return AddMemberToGroupFile(lang, slot, groupKey, groupFile);
 }
 
-int32_t UpdateContact(const ContactRecord& rec) {
+int32_t UpdateStoredContact(const ContactRecord& rec) {
   if (!ValidSlot(rec.ContactKey, kMaxSlots)) return kSlotNotInUse;
   StoreStream& stream = State().stream;
   // Only a stored contact is updated: a free slot, or one beyond the book's
@@ -79,9 +79,15 @@ int32_t UpdateContact(const ContactRecord& rec) {
   StoredContactRecord stored;
   ContactToStoredRecord(stored, rec, false);
   SetStoredStatus(stored, rec.ContactKey, 1, false);
-  bool ok = stream.WriteAt(SlotPosition(rec.ContactKey), &stored, kUpdateBytes);
+  return stream.WriteAt(SlotPosition(rec.ContactKey), &stored, kUpdateBytes) ? kDone
+                                                                              : kWriteFailed;
+}
+
+// An update ends with the stream closed, also when it was refused.
+int32_t UpdateContact(const ContactRecord& rec) {
+  const int32_t result = UpdateStoredContact(rec);
   CloseStoreFile();
-  return ok ? kDone : kWriteFailed;
+  return result;
 }
 
 int32_t PutContactInGroup(LangSession& lang, const ContactRecord& rec, int32_t groupKey,

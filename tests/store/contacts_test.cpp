@@ -254,6 +254,12 @@ TEST_F(StoreContactsTest, UpdateRewritesDataButKeepsFlagsAndClosesTheFile) {
   EXPECT_EQ(api_.AddNewContact(&update, 0, 3, "ignored"), 1);
   EXPECT_EQ(api_.GetContactCount(), -10);  // the stream was closed
   api_.Close();
+  ContactRecord unstored = update;
+  unstored.ContactKey = 2;
+  OpenBook(kPrivate, 'w');
+  EXPECT_EQ(api_.AddNewContact(&unstored, 0, 3, "ignored"), -6);
+  EXPECT_EQ(api_.GetContactCount(), -10);  // closed as well
+  api_.Close();
   const std::string f = Bytes(kPrivate);
   const size_t s = size_t(store::SlotPosition(1));
   EXPECT_EQ(Text(f, s + 831), "changed");
