@@ -113,9 +113,9 @@ void BM_SnmpwalkTables(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (kContacts * 31 + kGroups * 9));
 }
 
-BENCHMARK(BM_EngineDownload)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_EngineDownloadV3)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SnmpwalkTables)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EngineDownload)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EngineDownloadV3)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SnmpwalkTables)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void SetUpProfile() {
   char templ[] = "/tmp/lstbench.XXXXXX";
