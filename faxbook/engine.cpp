@@ -463,14 +463,13 @@ int Download::Run(const std::string& deviceAddress) {
 
   codePage_ = lst::cp::AnsiCodePage();
 
-  // The address target.
+  // The address target, by the address's form: IPX (hex network:node), else an
+  // IPv4 or IPv6 address or a host name; whatever the classes refuse leaves the
+  // target without an address.
   SnmpTarget target;
-  size_t colons = 0;
-  for (char c : deviceAddress) colons += c == ':';
-  if (colons >= 2 || deviceAddress.size() <= 15)
-    target.set_address(IpAddress(deviceAddress.c_str()));
-  else if (deviceAddress.size() <= 21)
-    target.set_address(IpxAddress(deviceAddress.c_str()));
+  GenAddress form = IpxAddress(deviceAddress.c_str());
+  if (!form.valid()) form = IpAddress(deviceAddress.c_str());
+  target.set_address(form);
 
   if (version_ == 3) {
     HMODULE crypto = LoadLibrary(lst::JoinPath(common, lang.String(kCryptoModuleString)).c_str());

@@ -239,7 +239,7 @@ TEST_F(FaxEngineTest, MissingTablesAndUnknownDevices) {
 }
 
 TEST_F(FaxEngineTest, AddressesThatCannotBeUsed) {
-  // Long texts without two colons, and texts the address classes refuse.
+  // Texts the address classes refuse, and a name that does not resolve.
   for (const char* address : {"printer-in-the-hallway.example", "300.1.1.1", "", "not an ipx"}) {
     SCOPED_TRACE(address);
     EXPECT_EQ(Run(address), kResultBadAddress);
