@@ -14,6 +14,7 @@ enum ExitCode : int {
   kNoEntryPoint = 5,       // OpenAddressViewer / OpenAddressViewerNew missing
   kCallerNotFound = 6,     // no top-level window with the caller title (or no display)
   kIncompleteCommand = 7,  // one to five fields after the program path
+  kNoDisplay = 8,          // no display: no window can be shown
 };
 
 // The "Common" folder beside the program file, with a trailing "/"; false (out

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "common/ui/wxstart.h"
@@ -12,6 +13,10 @@ int main(int argc, char** argv) {
     if (chdir(common.c_str()) != 0) { /* every path below is absolute */
     }
   }
-  lst::ui::EnsureWx();  // boxes and the viewer's windows; without a display boxes go to stderr
+  // Boxes and the viewer's windows need a display; without one nothing can be shown.
+  if (!lst::ui::EnsureWx()) {
+    std::fprintf(stderr, "lstlaunch: cannot open the display; the address book needs one\n");
+    return lst::launch::kNoDisplay;
+  }
   return lst::launch::RunLauncher(common, lst::launch::CommandTail(argc, argv));
 }

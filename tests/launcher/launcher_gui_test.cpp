@@ -130,6 +130,15 @@ TEST_F(LauncherProgramTest, StandAloneFromAFolderWithAPlusInItsPath) {
   EXPECT_EQ(RunProgram(InstallProgramIn(folder), {}), lst::launch::kCompleted);
   EXPECT_EQ(ReadLines(coreLog_), std::vector<std::string>{"OpenAddressViewer||4294967295|"});
 }
+TEST_F(LauncherProgramTest, NoDisplayIsAFailureAndOpensNothing) {
+  std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+  unsetenv("DISPLAY");
+  int code = RunProgram(program_, {});
+  setenv("DISPLAY", display.c_str(), 1);
+  EXPECT_EQ(code, lst::launch::kNoDisplay);
+  EXPECT_FALSE(fs::exists(coreLog_));
+}
+
 // With the real viewer library: the first start opens the viewer, whose window
 // answers the instance probe; a second start finds it and ends at once.
 TEST_F(LauncherProgramTest, RealViewerSecondStartEndsAtOnceAndClosingEndsTheRun) {
