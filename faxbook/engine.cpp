@@ -419,8 +419,10 @@ void Download::ReducedWalk() {
     if (Cancelled()) return;
     for (int row = 1; row <= count; ++row) {
       if (Cancelled()) return;
+      // Texts are not converted here: anything but kCellOk is an SNMP error code
+      // (which may be -1, the module's plain error).
       int code = ReadContactColumn(contacts_[row - 1], row, column, true);
-      if (code != kCellOk && code != kCellConversionFailed) {
+      if (code != kCellOk) {
         log_->WriteSnmpLogLine("snmp.get", CellOid(kContactTable, column, row), code);
         break;
       }

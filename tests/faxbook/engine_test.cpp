@@ -1,9 +1,15 @@
 // The fax book download against the device simulator: every result code, the
 // files it leaves, retries, cancel and the failure log.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "faxbook/engine.h"
@@ -59,6 +65,70 @@ class CancelAt : public NullProgress {
  private:
   std::atomic<bool>& cancel_;
   int at_;
+};
+
+// A relay on 127.0.0.2:161 in front of the simulator: a request whose bytes hold
+// the given encoded OID gets itself back (a PDU that is no reply, which the SNMP
+// module reports as a plain error); every other request goes on to 127.0.0.1.
+class EchoingRelay {
+ public:
+  explicit EchoingRelay(std::string pattern) : pattern_(std::move(pattern)) {
+    listen_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    upstream_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(161);
+    inet_pton(AF_INET, "127.0.0.2", &at.sin_addr);
+    sockaddr_in agent = at;
+    inet_pton(AF_INET, "127.0.0.1", &agent.sin_addr);
+    ok_ = pipe(stop_) == 0 &&
+          bind(listen_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+          connect(upstream_, reinterpret_cast<sockaddr*>(&agent), sizeof agent) == 0;
+    if (ok_) thread_ = std::thread([this] { Run(); });
+  }
+  ~EchoingRelay() {
+    if (thread_.joinable()) {
+      (void)!write(stop_[1], "x", 1);
+      thread_.join();
+    }
+    for (int fd : {listen_, upstream_, stop_[0], stop_[1]})
+      if (fd >= 0) close(fd);
+  }
+  bool ok() const { return ok_; }
+  int echoed() const { return echoed_; }
+
+ private:
+  void Run() {
+    sockaddr_in client{};
+    socklen_t clientLen = sizeof client;
+    char buf[4096];
+    for (;;) {
+      pollfd p[3] = {{listen_, POLLIN, 0}, {upstream_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      if (poll(p, 3, -1) <= 0 || p[2].revents) return;
+      if (p[0].revents) {
+        clientLen = sizeof client;
+        ssize_t n = recvfrom(listen_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&client),
+                             &clientLen);
+        if (n <= 0) continue;
+        if (std::string(buf, n).find(pattern_) != std::string::npos) {
+          ++echoed_;
+          sendto(listen_, buf, n, 0, reinterpret_cast<sockaddr*>(&client), clientLen);
+        } else {
+          (void)!send(upstream_, buf, n, 0);
+        }
+      }
+      if (p[1].revents) {
+        ssize_t n = recv(upstream_, buf, sizeof buf, 0);
+        if (n > 0) sendto(listen_, buf, n, 0, reinterpret_cast<sockaddr*>(&client), clientLen);
+      }
+    }
+  }
+
+  std::string pattern_;
+  int listen_ = -1, upstream_ = -1, stop_[2] = {-1, -1};
+  bool ok_ = false;
+  std::atomic<int> echoed_{0};
+  std::thread thread_;
 };
 
 class FaxEngineTest : public lst::test::ListaraTest {
@@ -190,6 +260,23 @@ TEST_F(FaxEngineTest, ReducedLayout) {
   // Five columns, no group count.
   EXPECT_EQ(Requests("get 1.3.6.1.4.1.32473.2.3.50.1.3.22.2."), 0u);
   EXPECT_EQ(Requests("get 1.3.6.1.4.1.32473.2.3.50.1.3.22.1.1."), 1u + 5u * 2u);
+}
+
+TEST_F(FaxEngineTest, ReducedLayoutLogsAPlainErrorAndEndsTheColumn) {
+  StartDevice("reduced");
+  // Every cell of column 3 (1.3.6.1.4.1.32473.2.3.50.1.3.22.1.1.3.1.*) fails with
+  // the module's plain error code -1, which is no success.
+  EchoingRelay relay(std::string("\x2b\x06\x01\x04\x01\x81\xfd\x59\x02\x03\x32\x01\x03\x16"
+                                 "\x01\x01\x03\x01",
+                                 18));
+  ASSERT_TRUE(relay.ok());
+  EXPECT_EQ(Run("127.0.0.2"), kResultReduced);
+  EXPECT_EQ(relay.echoed(), 1);  // the first failing cell ends the column
+  EXPECT_NE(Log().find("22.1.1.3.1.1 \tError Code:-1 \r\n"), std::string::npos) << Log();
+  std::string contacts = Contacts();
+  EXPECT_EQ(contacts.find("Dora"), std::string::npos);
+  EXPECT_NE(contacts.find("/*/0411112222/*/"), std::string::npos);
+  EXPECT_NE(contacts.find("/*/0433334444/*/"), std::string::npos);
 }
 
 TEST_F(FaxEngineTest, SingleNameDevice) {
