@@ -174,14 +174,20 @@ LST_API int EncryptIDFileSized(const char* idFilePath, const char* text1, const 
   if (!idFilePath || !*idFilePath || !authCode || !privCode ||
       !ValidCodes(*authCode, *privCode))
     return 0;
+  size_t lengths[4], total = 2 + 4 + 4;
+  for (int i = 0; i < 4; ++i) {
+    if (!texts[i]) return 0;
+    lengths[i] = strnlen(texts[i], kMaxText + 1);
+    if (lengths[i] >= textSize || lengths[i] > kMaxText) return 0;
+    total += 2 + lengths[i];
+  }
+  // Sized once, so that no copy of the texts is left behind by a reallocation.
   Secret plain;
+  plain.bytes.reserve(total);
   PutU16(plain.bytes, kVersion);
-  for (const char* t : texts) {
-    if (!t) return 0;
-    size_t n = strnlen(t, kMaxText + 1);
-    if (n >= textSize || n > kMaxText) return 0;
-    PutU16(plain.bytes, static_cast<uint32_t>(n));
-    plain.bytes.insert(plain.bytes.end(), t, t + n);
+  for (int i = 0; i < 4; ++i) {
+    PutU16(plain.bytes, static_cast<uint32_t>(lengths[i]));
+    plain.bytes.insert(plain.bytes.end(), texts[i], texts[i] + lengths[i]);
   }
   PutI32(plain.bytes, *authCode);
   PutI32(plain.bytes, *privCode);
