@@ -254,11 +254,15 @@ bool SnmpTarget::get_address(GenAddress& a) const {
 
 void SnmpTarget::set_auth(int protocol, const OctetStr& password) {
   authProtocol_ = protocol;
+  if (&password == &authPassword_) return;
+  authPassword_.wipe();
   authPassword_ = password;
 }
 
 void SnmpTarget::set_priv(int protocol, const OctetStr& password) {
   privProtocol_ = protocol;
+  if (&password == &privPassword_) return;
+  privPassword_.wipe();
   privPassword_ = password;
 }
 

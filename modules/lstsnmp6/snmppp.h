@@ -82,6 +82,13 @@ class LST_API OctetStr {
   OctetStr(const unsigned char* data, size_t len)
       : data_(reinterpret_cast<const char*>(data), len) {}
   OctetStr(const std::string& bytes) : data_(bytes) {}
+  // Communities and passwords pass through OctetStr copies: each is wiped when
+  // it goes.
+  ~OctetStr() { wipe(); }
+  OctetStr(const OctetStr&) = default;
+  OctetStr(OctetStr&&) = default;
+  OctetStr& operator=(const OctetStr&) = default;
+  OctetStr& operator=(OctetStr&&) = default;
   size_t len() const { return data_.size(); }
   const unsigned char* data() const {
     return reinterpret_cast<const unsigned char*>(data_.data());
@@ -265,7 +272,11 @@ class LST_API SnmpTarget {
   void set_version(snmp_version v) { version_ = v; }
   snmp_version get_version() const { return version_; }
 
-  void set_readcommunity(const OctetStr& c) { community_ = c; }
+  void set_readcommunity(const OctetStr& c) {
+    if (&c == &community_) return;
+    community_.wipe();
+    community_ = c;
+  }
   const OctetStr& get_readcommunity() const { return community_; }
 
   // SNMPv3 (USM): security level 1 noAuthNoPriv, 2 authNoPriv, 3 authPriv; auth
