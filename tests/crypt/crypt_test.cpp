@@ -1,44 +1,14 @@
-#include <malloc.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <new>
 #include <string>
 
+#include "tests/crypt/freed_watch.h"
 #include "tests/harness/harness.h"
 #include "modules/lstcrypt/lstcrypt.h"
 #include "platform/dynlib.h"
-
-namespace {
-
-// Freed-memory watch: while armed, each block handed back to operator delete is
-// searched for the marker first (a secret that was not wiped before it went).
-constexpr char kMarker[] = "Marker-Secret-4c1d9e";
-std::atomic<bool> g_watch{false};
-std::atomic<int> g_freedWithMarker{0};
-
-void CheckFreed(void* p) {
-  if (!p || !g_watch.load(std::memory_order_relaxed)) return;
-  if (memmem(p, malloc_usable_size(p), kMarker, sizeof kMarker - 1)) ++g_freedWithMarker;
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  CheckFreed(p);
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  CheckFreed(p);
-  std::free(p);
-}
 
 namespace {
 
@@ -149,20 +119,17 @@ TEST_F(IdFileCryptTest, SecretsAreWipedBeforeTheirMemoryIsFreed) {
   const char* auth = "Marker-Secret-4c1d9e authentication";
   const char* priv = "Marker-Secret-4c1d9e privacy";
   int a = 2, p = 4, reserved = 0;
-  g_freedWithMarker = 0;
-  g_watch = true;
+  lst::test::ArmFreedWatch();
   int written = encrypt_(path_.c_str(), text1, user, auth, priv, &a, &p, &reserved);
-  g_watch = false;
+  EXPECT_EQ(lst::test::DisarmFreedWatch(), 0) << "writing";
   ASSERT_EQ(written, 1);
-  EXPECT_EQ(g_freedWithMarker.load(), 0) << "writing";
 
   char t[4][kIdFileTextSize] = {};
-  g_watch = true;
+  lst::test::ArmFreedWatch();
   int read = decrypt_(path_.c_str(), t[0], t[1], t[2], t[3], &a, &p);
-  g_watch = false;
+  EXPECT_EQ(lst::test::DisarmFreedWatch(), 0) << "reading";
   ASSERT_EQ(read, 1);
   EXPECT_STREQ(t[2], auth);
-  EXPECT_EQ(g_freedWithMarker.load(), 0) << "reading";
 }
 
 TEST_F(IdFileCryptTest, FileIsPrivateAndHoldsNoPlainText) {

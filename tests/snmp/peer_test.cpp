@@ -1,49 +1,19 @@
 // The SNMP module against the device simulator (snmpd on 127.0.0.1 and ::1).
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <new>
 #include <unistd.h>
 #include <thread>
 #include <vector>
 
 #include "modules/lstsnmp6/mibsnmp.h"
 #include "modules/lstsnmp6/snmppp.h"
+#include "tests/crypt/freed_watch.h"
 #include "tests/harness/harness.h"
 #include "tests/peers/device/device_sim.h"
-
-namespace {
-
-// Freed-memory watch: while armed, each block handed back to operator delete is
-// searched for the marker first (a secret that was not wiped before it went).
-constexpr char kMarker[] = "Marker-Secret-4c1d9e";
-std::atomic<bool> g_watch{false};
-std::atomic<int> g_freedWithMarker{0};
-
-void CheckFreed(void* p) {
-  if (!p || !g_watch.load(std::memory_order_relaxed)) return;
-  if (memmem(p, malloc_usable_size(p), kMarker, sizeof kMarker - 1)) ++g_freedWithMarker;
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  CheckFreed(p);
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  CheckFreed(p);
-  std::free(p);
-}
 
 namespace {
 
@@ -210,8 +180,7 @@ TEST_F(SnmpPeerTest, WrongCredentialsFailWithoutTimingOut) {
 }
 
 TEST_F(SnmpPeerTest, SecretsAreWipedBeforeTheirMemoryIsFreed) {
-  g_freedWithMarker = 0;
-  g_watch = true;
+  lst::test::ArmFreedWatch();
   {
     // Passwords and a community long enough to live on the heap wherever copied.
     CMibSnmp v3;
@@ -229,8 +198,7 @@ TEST_F(SnmpPeerTest, SecretsAreWipedBeforeTheirMemoryIsFreed) {
     v1.FormPduWithOid(kSysName);
     EXPECT_EQ(v1.SnmpGetErrorCode(), SNMP_CLASS_TIMEOUT);  // not the device's community
   }
-  g_watch = false;
-  EXPECT_EQ(g_freedWithMarker.load(), 0);
+  EXPECT_EQ(lst::test::DisarmFreedWatch(), 0);
 }
 
 TEST_F(SnmpPeerTest, IpxAndUnreachableAddressesFailAlike) {
