@@ -334,7 +334,10 @@ int Exchange(int command, const SnmpTarget& t, Pdu& pdu, bool v3) {
     if (answer.get_vb_count() == pdu.get_vb_count()) pdu = answer;
     pdu.set_error_status(errStatus);
     pdu.set_error_index(errIndex);
-    if (errStatus != 0) result = SNMP_CLASS_ERR_STATUS_SET;
+    if (errStatus != 0)
+      result = SNMP_CLASS_ERR_STATUS_SET;
+    else if (answer.get_vb_count() != pdu.get_vb_count())
+      result = SNMP_CLASS_ERROR;  // a reply without the values asked for
     if (v3) {
       netsnmp_session* ss = snmp_sess_session(sessp);
       if (ss && ss->securityEngineID && ss->securityEngineIDLen)

@@ -1,5 +1,9 @@
 // The SNMP module against the device simulator (snmpd on 127.0.0.1 and ::1).
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -199,6 +203,47 @@ TEST_F(SnmpPeerTest, SecretsAreWipedBeforeTheirMemoryIsFreed) {
     EXPECT_EQ(v1.SnmpGetErrorCode(), SNMP_CLASS_TIMEOUT);  // not the device's community
   }
   EXPECT_EQ(lst::test::DisarmFreedWatch(), 0);
+}
+
+// Answers the first SNMPv1 GET that reaches 127.0.0.2:161 with a response of the
+// same request id that carries no variable binding at all.
+void AnswerWithoutBindings(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, 5000) <= 0) return;
+  unsigned char in[512];
+  sockaddr_in from{};
+  socklen_t fromLen = sizeof from;
+  ssize_t n = recvfrom(fd, in, sizeof in, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+  // 30 L 02 01 00 04 cl <community> A0 L 02 rl <request id> ...: short lengths only.
+  if (n < 12 || in[1] >= 0x80) return;
+  size_t c = 5, pdu = c + 2 + in[c + 1], id = pdu + 2;
+  if (pdu + 4 > static_cast<size_t>(n) || in[pdu + 1] >= 0x80 ||
+      id + 2 + in[id + 1] > static_cast<size_t>(n))
+    return;
+  std::string reqId(reinterpret_cast<char*>(in) + id, 2 + in[id + 1]);
+  std::string body = reqId + std::string("\x02\x01\x00\x02\x01\x00\x30\x00", 8);
+  std::string msg = std::string("\x02\x01\x00", 3) +
+                    std::string(reinterpret_cast<char*>(in) + c, 2 + in[c + 1]) + "\xA2" +
+                    static_cast<char>(body.size()) + body;
+  msg = "\x30" + std::string(1, static_cast<char>(msg.size())) + msg;
+  sendto(fd, msg.data(), msg.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
+}
+
+TEST_F(SnmpPeerTest, AReplyWithoutTheValueIsNoSuccess) {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(161);
+  inet_pton(AF_INET, "127.0.0.2", &at.sin_addr);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  std::thread device(AnswerWithoutBindings, fd);
+  CMibSnmp m(kContactCount, 3, "127.0.0.2", 1);
+  int code = m.SnmpGetErrorCode();
+  device.join();
+  close(fd);
+  EXPECT_NE(code, SNMP_CLASS_SUCCESS);
+  EXPECT_NE(code, SNMP_CLASS_TIMEOUT);  // it did answer
+  EXPECT_EQ(m.SnmpGetPtrToStringValue(), nullptr);
 }
 
 TEST_F(SnmpPeerTest, IpxAndUnreachableAddressesFailAlike) {
