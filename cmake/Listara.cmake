@@ -92,3 +92,14 @@ function(listara_test name)
     PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT ${A_TIMEOUT} LABELS "${labels}")
 endfunction()
 
+
+# Adds every sub-folder of the current folder that has a CMakeLists.txt.
+macro(listara_add_subfolders)
+  file(GLOB _listara_children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  list(SORT _listara_children)
+  foreach(_listara_child ${_listara_children})
+    get_filename_component(_listara_dir ${_listara_child} DIRECTORY)
+    add_subdirectory(${_listara_dir})
+  endforeach()
+endmacro()
