@@ -52,8 +52,10 @@ void ComposeDisplayName(char* out, size_t outSize, const char* prefix, size_t pr
   CopyTextField(out, outSize, name.data(), name.size());
 }
 
-void ContactToStoredRecord(StoredContactRecord& out, const ContactRecord& in, bool inGroup) {
-  std::memset(&out, 0, sizeof out);
+namespace {
+// The fields a stored record and a ContactRecord share, by name (the layouts differ).
+template <typename Out, typename In>
+void CopyNameFields(Out& out, const In& in) {
   CopyText(out.FirstName, in.FirstName);
   CopyText(out.LastName, in.LastName);
   CopyText(out.CompanyName, in.CompanyName);
@@ -65,7 +67,10 @@ void ContactToStoredRecord(StoredContactRecord& out, const ContactRecord& in, bo
   CopyText(out.Furigana, in.Furigana);
   CopyText(out.Prefix, in.Prefix);
   CopyText(out.Suffix, in.Suffix);
-  CopyText(out.DisplayName, in.DisplayName);
+}
+
+template <typename Out, typename In>
+void CopyFaxFields(Out& out, const In& in) {
   CopyText(out.OneTouchId, in.OneTouchId);
   CopyText(out.SubAddress, in.SubAddress);
   CopyText(out.SenderIdentification, in.SenderIdentification);
@@ -89,6 +94,14 @@ void ContactToStoredRecord(StoredContactRecord& out, const ContactRecord& in, bo
   CopyText(out.SecurityField1, in.SecurityField1);
   CopyText(out.SecurityPassword, in.SecurityPassword);
   CopyText(out.SecurityField3, in.SecurityField3);
+}
+}  // namespace
+
+void ContactToStoredRecord(StoredContactRecord& out, const ContactRecord& in, bool inGroup) {
+  std::memset(&out, 0, sizeof out);
+  CopyNameFields(out, in);
+  CopyText(out.DisplayName, in.DisplayName);
+  CopyFaxFields(out, in);
   std::memcpy(out.GroupDestinationKinds, in.GroupDestinationKinds,
               sizeof out.GroupDestinationKinds);
   out.InUse = 1;
@@ -103,43 +116,11 @@ void SetStoredStatus(StoredContactRecord& rec, int32_t key, uint8_t inUse, bool 
 }
 
 void StoredToContactRecord(const StoredContactRecord& in, ContactRecord& out) {
-  CopyText(out.FirstName, in.FirstName);
-  CopyText(out.LastName, in.LastName);
-  CopyText(out.CompanyName, in.CompanyName);
-  CopyText(out.DepartmentName, in.DepartmentName);
-  CopyText(out.FirstFaxNumber, in.FirstFaxNumber);
-  CopyText(out.SecondFaxNumber, in.SecondFaxNumber);
-  CopyText(out.EmailAddress, in.EmailAddress);
-  CopyText(out.Notes, in.Notes);
-  CopyText(out.Furigana, in.Furigana);
-  CopyText(out.Prefix, in.Prefix);
-  CopyText(out.Suffix, in.Suffix);
+  CopyNameFields(out, in);
   // Only the first 80 bytes; the zero behind them keeps a long name terminated.
   CopyTextField(out.DisplayName, kDisplayNameReadBytes + 1, in.DisplayName,
                 sizeof in.DisplayName);
-  CopyText(out.OneTouchId, in.OneTouchId);
-  CopyText(out.SubAddress, in.SubAddress);
-  CopyText(out.SenderIdentification, in.SenderIdentification);
-  CopyText(out.Sep, in.Sep);
-  CopyText(out.Password, in.Password);
-  out.OverseaCalls = in.OverseaCalls;
-  out.ErrorCorrectionMode = in.ErrorCorrectionMode;
-  out.PrintTransmissionReport = in.PrintTransmissionReport;
-  out.Attenuation = in.Attenuation;
-  out.ShortProtocol = in.ShortProtocol;
-  out.LineMonitor = in.LineMonitor;
-  out.TransmissionType = in.TransmissionType;
-  out.LineSelection = in.LineSelection;
-  out.UseSubAddSID = in.UseSubAddSID;
-  out.UseDeviceSettings = in.UseDeviceSettings;
-  out.FaxMode = in.FaxMode;
-  out.OptionType = in.OptionType;
-  out.Resolution = in.Resolution;
-  out.Compression = in.Compression;
-  out.PageWidth = in.PageWidth;
-  CopyText(out.SecurityField1, in.SecurityField1);
-  CopyText(out.SecurityPassword, in.SecurityPassword);
-  CopyText(out.SecurityField3, in.SecurityField3);
+  CopyFaxFields(out, in);
   out.ContactKey = in.ContactKey;
   std::memcpy(out.GroupDestinationKinds, in.GroupDestinationKinds,
               sizeof out.GroupDestinationKinds);
