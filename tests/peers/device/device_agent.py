@@ -90,8 +90,8 @@ class Device:
                        GROUP_INT, GROUP_UTF16, GROUP_TEXT)
         # Any further objects: {"oid": {"type": ..., "value": ...}}; type "string"
         # is UTF-8 text, "utf16" UTF-16LE text, "hex" raw octets.
-        for oid, spec in f.get("objects", {}).items():
-            kind, value = spec["type"], spec["value"]
+        for oid, entry in f.get("objects", {}).items():
+            kind, value = entry["type"], entry["value"]
             if kind == "string":
                 self.put(oid, "octet", str(value).encode("utf-8"))
             elif kind == "utf16":
