@@ -85,7 +85,7 @@ class CLSTDialogCore {
 
   // Fills both module-folder members with the viewer library's folder; 0 or -100.
   virtual int LoadModuleFolder();
-  // A message box of two language strings (Part of every operation's messages).
+  // A message box of two language strings; every operation shows its messages through it.
   int ShowLangMessage(unsigned text, unsigned caption, UINT flags);
 
   // --- settings ---
