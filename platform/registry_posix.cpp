@@ -513,8 +513,11 @@ LONG RegQueryValueEx(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* data
   return Missing(use, id);
 }
 
-LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* data, DWORD size) {
-  if (!data && size) return ERROR_INVALID_PARAMETER;
+namespace {
+// Runs body(use, keyId) inside one write transaction on the key's hive and commits
+// when it succeeds.
+template <typename Body>
+LONG InWriteTransaction(HKEY key, Body body) {
   int hive;
   sqlite3_int64 id;
   if (!Unpack(key, &hive, &id)) return ERROR_INVALID_HANDLE;
@@ -522,64 +525,54 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* da
   if (use.error()) return use.error();
   Transaction tx(use);
   if (LONG err = tx.error()) return err;
-  if (!KeyExists(use, id)) return ERROR_KEY_DELETED;
-  int rc = Query(use.stmt(kSetValue))
-               .Int(1, id)
-               .Text(2, NameOf(name))
-               .Int(3, type)
-               .Blob(4, data, size)
-               .Step();
-  if (rc != SQLITE_DONE) return WriteError(rc);
+  if (LONG err = body(use, id)) return err;
   return tx.Commit();
+}
+}  // namespace
+
+LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* data, DWORD size) {
+  if (!data && size) return ERROR_INVALID_PARAMETER;
+  return InWriteTransaction(key, [&](HiveUse& use, sqlite3_int64 id) -> LONG {
+    if (!KeyExists(use, id)) return ERROR_KEY_DELETED;
+    int rc = Query(use.stmt(kSetValue))
+                 .Int(1, id)
+                 .Text(2, NameOf(name))
+                 .Int(3, type)
+                 .Blob(4, data, size)
+                 .Step();
+    return rc == SQLITE_DONE ? ERROR_SUCCESS : WriteError(rc);
+  });
 }
 
 LONG RegDeleteValue(HKEY key, const char* name) {
-  int hive;
-  sqlite3_int64 id;
-  if (!Unpack(key, &hive, &id)) return ERROR_INVALID_HANDLE;
-  HiveUse use(hive, true);
-  if (use.error()) return use.error();
-  Transaction tx(use);
-  if (LONG err = tx.error()) return err;
-  int rc = Query(use.stmt(kDeleteValue)).Int(1, id).Text(2, NameOf(name)).Step();
-  if (rc != SQLITE_DONE) return WriteError(rc);
-  if (sqlite3_changes(use.hive().db) == 0) return Missing(use, id);
-  return tx.Commit();
+  return InWriteTransaction(key, [&](HiveUse& use, sqlite3_int64 id) -> LONG {
+    int rc = Query(use.stmt(kDeleteValue)).Int(1, id).Text(2, NameOf(name)).Step();
+    if (rc != SQLITE_DONE) return WriteError(rc);
+    if (sqlite3_changes(use.hive().db) == 0) return Missing(use, id);
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG RegDeleteKey(HKEY root, const char* subKey) {
   if (!subKey) return ERROR_INVALID_PARAMETER;
-  int hive;
-  sqlite3_int64 base;
-  if (!Unpack(root, &hive, &base)) return ERROR_INVALID_HANDLE;
-  HiveUse use(hive, true);
-  if (use.error()) return use.error();
-  Transaction tx(use);
-  if (LONG err = tx.error()) return err;
-  sqlite3_int64 id;
-  if (LONG err = Resolve(use, base, subKey, false, &id, nullptr)) return err;
-  if (id == 0) return ERROR_ACCESS_DENIED;
-  if (Query(use.stmt(kHasChildren)).Int(1, id).Step() == SQLITE_ROW) return ERROR_ACCESS_DENIED;
-  int rc = Query(use.stmt(kDeleteKeyValues)).Int(1, id).Step();
-  if (rc == SQLITE_DONE) rc = Query(use.stmt(kDeleteKeyRow)).Int(1, id).Step();
-  if (rc != SQLITE_DONE) return WriteError(rc);
-  return tx.Commit();
+  return InWriteTransaction(root, [&](HiveUse& use, sqlite3_int64 base) -> LONG {
+    sqlite3_int64 id;
+    if (LONG err = Resolve(use, base, subKey, false, &id, nullptr)) return err;
+    if (id == 0) return ERROR_ACCESS_DENIED;
+    if (Query(use.stmt(kHasChildren)).Int(1, id).Step() == SQLITE_ROW) return ERROR_ACCESS_DENIED;
+    int rc = Query(use.stmt(kDeleteKeyValues)).Int(1, id).Step();
+    if (rc == SQLITE_DONE) rc = Query(use.stmt(kDeleteKeyRow)).Int(1, id).Step();
+    return rc == SQLITE_DONE ? ERROR_SUCCESS : WriteError(rc);
+  });
 }
 
 LONG RegDeleteTree(HKEY root, const char* subKey) {
-  int hive;
-  sqlite3_int64 base;
-  if (!Unpack(root, &hive, &base)) return ERROR_INVALID_HANDLE;
-  HiveUse use(hive, true);
-  if (use.error()) return use.error();
-  Transaction tx(use);
-  if (LONG err = tx.error()) return err;
-  sqlite3_int64 id;
-  if (LONG err = Resolve(use, base, subKey, false, &id, nullptr)) return err;
-  // No sub-key named: the key stays, everything in it goes.
-  bool includeSelf = id != base;
-  if (LONG err = DeleteSubtree(use, id, includeSelf)) return err;
-  return tx.Commit();
+  return InWriteTransaction(root, [&](HiveUse& use, sqlite3_int64 base) -> LONG {
+    sqlite3_int64 id;
+    if (LONG err = Resolve(use, base, subKey, false, &id, nullptr)) return err;
+    // No sub-key named: the key stays, everything in it goes.
+    return DeleteSubtree(use, id, id != base);
+  });
 }
 
 namespace {
