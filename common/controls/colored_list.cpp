@@ -19,14 +19,19 @@ CColoredListCtrl::CColoredListCtrl(wxWindow* parent, wxWindowID id, const wxPoin
   SetTextColour(*wxBLACK);
   if (m_mainWin != nullptr) {
     reinterpret_cast<wxWindow*>(m_mainWin)
-        ->Bind(wxEVT_ERASE_BACKGROUND, &CColoredListCtrl::OnEraseBackground, this);
+        ->Bind(wxEVT_PAINT, &CColoredListCtrl::OnPaintBackground, this);
   }
 }
 
 void CColoredListCtrl::SetColouring(bool on) {
   m_bColouring = on ? 1 : 0;
   ColourItems();
+  RefreshRows();
+}
+
+void CColoredListCtrl::RefreshRows() {
   Refresh();
+  if (m_mainWin != nullptr) reinterpret_cast<wxWindow*>(m_mainWin)->Refresh();
 }
 
 void CColoredListCtrl::ColourItems() {
@@ -36,14 +41,14 @@ void CColoredListCtrl::ColourItems() {
     if (m_bColouring != 0)
       SetItemBackgroundColour(i, ColourOf((i % 2) != 0 ? m_crOddRow : m_crEvenRow));
     else
-      SetItemBackgroundColour(i, wxNullColour);
+      SetItemBackgroundColour(i, wxTransparentColour);  // a null colour keeps the old one
   }
 }
 
 void CColoredListCtrl::SetBackgroundPicture(const wxString& path) {
   picture_ = wxBitmap();
   if (!path.empty() && wxFileExists(path)) picture_.LoadFile(path, wxBITMAP_TYPE_ANY);
-  Refresh();
+  RefreshRows();
 }
 
 int CColoredListCtrl::HeaderHeight() const {
@@ -88,13 +93,12 @@ std::vector<Band> CColoredListCtrl::Bands() const {
   return bands;
 }
 
-void CColoredListCtrl::OnEraseBackground(wxEraseEvent& event) {
+// The background goes under the rows, which the list then paints as usual.
+void CColoredListCtrl::OnPaintBackground(wxPaintEvent& event) {
+  event.Skip();
   auto* main = reinterpret_cast<wxWindow*>(m_mainWin);
-  wxDC* dc = event.GetDC();
-  if (dc == nullptr || main == nullptr) {
-    event.Skip();
-    return;
-  }
+  wxPaintDC paint(main);
+  wxDC* dc = &paint;
   wxSize size = main->GetClientSize();
   if (m_bColouring != 0) {
     dc->SetPen(*wxTRANSPARENT_PEN);
@@ -111,7 +115,9 @@ void CColoredListCtrl::OnEraseBackground(wxEraseEvent& event) {
     return;
   }
   if (!picture_.IsOk()) {
-    event.Skip();
+    dc->SetPen(*wxTRANSPARENT_PEN);
+    dc->SetBrush(wxBrush(GetBackgroundColour()));
+    dc->DrawRectangle(0, 0, size.x, size.y);
     return;
   }
   int w = picture_.GetWidth(), h = picture_.GetHeight();

@@ -45,7 +45,8 @@ class CColoredListCtrl : public wxListCtrl {
   wxItemAttr* OnGetItemAttr(long item) const override;
 
  private:
-  void OnEraseBackground(wxEraseEvent& event);
+  void OnPaintBackground(wxPaintEvent& event);
+  void RefreshRows();
   wxBitmap picture_;
   mutable wxItemAttr attr_;
 };
