@@ -154,6 +154,30 @@ TEST(SortTest, CompareUnderCodePages) {
   lst::cp::ResetAnsiCodePage();
 }
 
+// The row compare agrees with the platform's compare on texts that share
+// prefixes, differ in case and hold multibyte characters.
+TEST(SortTest, CompareAgreesWithThePlatformCompare) {
+  ResetModuleState();
+  const char bytes[] = {'a', 'A', 'b', 'z', ' ', '\x83', '\x61', '\x41', '\xC3', '\xA9', '\xE9'};
+  uint32_t seed = 7;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int codePage : {1252, 932, 65001}) {
+    lst::test::CodePageScope scope(codePage);
+    lst::cp::ResetAnsiCodePage();
+    for (int i = 0; i < 20000; ++i) {
+      std::string x = "Prefix ", y = "Prefix ";
+      for (int n = next() % 12; n > 0; --n) x += bytes[next() % sizeof bytes];
+      for (int n = next() % 12; n > 0; --n) y += bytes[next() % sizeof bytes];
+      if (next() % 3 == 0) y = x.substr(0, x.size() / 2) + y.substr(7);
+      ContactListItem a{x, "", "", ""}, b{y, "", "", ""};
+      int r = CompareListItems(&a, &b, kFieldName);
+      int want = lst::cp::CompareNoCase(x.c_str(), y.c_str());
+      ASSERT_EQ((r > 0) - (r < 0), (want > 0) - (want < 0)) << codePage << " [" << x << "] [" << y << "]";
+    }
+  }
+  lst::cp::ResetAnsiCodePage();
+}
+
 TEST(SortTest, OrderFieldsAndGroupLists) {
   ResetModuleState();
   ContactListItem a{"a", "3", "x@", "c"}, b{"b", "2", "y@", "b"}, c{"c", "1", "z@", "a"};
