@@ -7,7 +7,7 @@
 
 namespace lst {
 
-int ReadStartBookValue(const char* iniPath, const char* section, const char* key, char* text) {
+int ReadIniValue(const char* iniPath, const char* section, const char* key, char* text) {
   FILE* f = std::fopen(iniPath, "rb");
   if (f == nullptr) return 2;
   std::fclose(f);

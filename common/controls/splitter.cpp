@@ -186,6 +186,7 @@ void CLSTSplitterControl::MoveAndSaveOffset(const wxPoint& drop) {
 }
 
 int CLSTSplitterControl::LoadModuleFolder() {
+  if (folderSource_) return folderSource_(m_szModuleFolder);
   std::string folder = lst::ModuleFolderOf(reinterpret_cast<const void*>(&MoveControlBy));
   if (folder.empty() || folder == "." || folder.size() >= sizeof m_szModuleFolder) {
     m_szModuleFolder[0] = '\0';

@@ -5,6 +5,7 @@
 #include <wx/window.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "common/controls/geometry.h"
 #include "platform/wintypes.h"
@@ -34,8 +35,11 @@ class CLSTSplitterControl : public wxWindow {
   void MoveAndSaveOffset(const wxPoint& drop);
   void SaveOffset(const char* text, const char* valueName);
   int ShowBarMessage(unsigned text, unsigned caption, UINT flags);
-  // The folder of the library holding this code into m_szModuleFolder; 0 or -100.
+  // The folder of the library holding this code (or of the source set below)
+  // into m_szModuleFolder; 0 or -100.
   virtual int LoadModuleFolder();
+  // Where the language module's folder comes from: fills folder[260], 0 or -100.
+  void SetModuleFolderSource(std::function<int(char*)> source) { folderSource_ = std::move(source); }
 
   // The window told of moves; the parent unless set.
   void SetOwner(wxWindow* owner) { owner_ = owner; }
@@ -70,6 +74,7 @@ class CLSTSplitterControl : public wxWindow {
   void EraseDragLine();
   const bool storeOffsets_;
   wxWindow* owner_ = nullptr;
+  std::function<int(char*)> folderSource_;
   wxOverlay overlay_;
 };
 

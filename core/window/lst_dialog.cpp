@@ -15,10 +15,13 @@
 #include <wx/treectrl.h>
 #include <wx/utils.h>
 
+#include "common/controls/colored_list.h"
+#include "common/controls/splitter.h"
 #include "common/langmodule.h"
 #include "common/ui/dispatch.h"
 #include "common/ui/instance.h"
 #include "core/window/lang_strings.h"
+#include "core/window/template_layout.h"
 #include "core/window/viewer_session.h"
 #include "platform/codepage.h"
 #include "platform/msgbox.h"
@@ -37,6 +40,7 @@ CLSTDialog::CLSTDialog(wxWindow* parent, const std::string& instanceName)
               wxDEFAULT_FRAME_STYLE, kMainWindowName),
       instanceName_(instanceName) {
   CreateControls();
+  BindFurniture();
 
   // Message map.
   Bind(wxEVT_CLOSE_WINDOW, &CLSTDialog::OnClose, this);
@@ -69,53 +73,39 @@ HWND CLSTDialog::OwnerHandle() const {
 }
 
 void CLSTDialog::CreateControls() {
-  auto* panel = new wxPanel(this);
-  auto* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(new wxStaticLine(panel, kIdToolBarLine), 0, wxEXPAND);
-
-  auto* panes = new wxBoxSizer(wxHORIZONTAL);
-  m_treeCtrl = new wxTreeCtrl(panel, kIdTree, wxDefaultPosition, wxSize(180, -1),
+  BuildMenuBar();
+  SetClientSize(kTemplateClientWidth, kTemplateClientHeight);
+  // Every control is a child of the client area, placed from the template.
+  m_panel = new wxPanel(this, wxID_ANY, wxPoint(0, 0),
+                        wxSize(kTemplateClientWidth, kTemplateClientHeight));
+  auto at = [](int id) { return lst::controls::WxRect(TemplateRect(id)); };
+  auto* panel = m_panel;
+  new wxStaticLine(panel, kIdToolBarLine, at(kIdToolBarLine).GetPosition(),
+                   at(kIdToolBarLine).GetSize());
+  m_treeCtrl = new wxTreeCtrl(panel, kIdTree, at(kIdTree).GetPosition(), at(kIdTree).GetSize(),
                               wxTR_DEFAULT_STYLE | wxTR_SINGLE | wxBORDER_THEME);
-  m_contactList = new wxListCtrl(panel, kIdContactList, wxDefaultPosition, wxDefaultSize,
-                                 wxLC_REPORT | wxBORDER_THEME);
-  panes->Add(m_treeCtrl, 0, wxEXPAND);
-  panes->Add(m_contactList, 1, wxEXPAND);
-  top->Add(panes, 3, wxEXPAND);
+  m_contactList = new lst::controls::CColoredListCtrl(
+      panel, kIdContactList, at(kIdContactList).GetPosition(), at(kIdContactList).GetSize(),
+      wxLC_REPORT | wxBORDER_THEME);
 
   // The destination area: used in selection mode only.
-  auto* area = new wxBoxSizer(wxHORIZONTAL);
-  auto* emailColumn = new wxBoxSizer(wxVERTICAL);
-  auto* emailHead = new wxBoxSizer(wxHORIZONTAL);
-  emailHead->Add(new wxStaticBitmap(panel, kIdEmailIcon, wxNullBitmap));
-  emailHead->Add(new wxStaticText(panel, kIdEmailLabel, wxEmptyString));
-  emailColumn->Add(emailHead);
-  m_selectedEmail =
-      new wxListCtrl(panel, kIdSelectedEmail, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
-  emailColumn->Add(m_selectedEmail, 1, wxEXPAND);
-  emailColumn->Add(new wxButton(panel, kIdRemoveEmail, wxEmptyString));
-  auto* faxColumn = new wxBoxSizer(wxVERTICAL);
-  auto* faxHead = new wxBoxSizer(wxHORIZONTAL);
-  faxHead->Add(new wxStaticBitmap(panel, kIdFaxIcon, wxNullBitmap));
-  faxHead->Add(new wxStaticText(panel, kIdFaxLabel, wxEmptyString));
-  faxColumn->Add(faxHead);
-  m_selectedFax =
-      new wxListCtrl(panel, kIdSelectedFax, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
-  faxColumn->Add(m_selectedFax, 1, wxEXPAND);
-  faxColumn->Add(new wxButton(panel, kIdRemoveFax, wxEmptyString));
-  auto* picks = new wxBoxSizer(wxVERTICAL);
-  picks->Add(new wxButton(panel, kIdSelectFax, wxEmptyString));
-  picks->Add(new wxButton(panel, kIdSelectEmail, wxEmptyString));
-  area->Add(picks, 0);
-  area->Add(emailColumn, 1, wxEXPAND);
-  area->Add(faxColumn, 1, wxEXPAND);
-  auto* buttons = new wxBoxSizer(wxVERTICAL);
-  buttons->Add(new wxButton(panel, kIdConfirm, wxEmptyString));
-  buttons->Add(new wxButton(panel, kIdCancelButton, wxEmptyString));
-  buttons->Add(new wxButton(panel, kIdHelpButton, wxEmptyString));
-  area->Add(buttons, 0);
-  top->Add(area, 1, wxEXPAND);
-  panel->SetSizer(top);
-  destinationArea_ = area;
+  new wxStaticBitmap(panel, kIdEmailIcon, wxNullBitmap, at(kIdEmailIcon).GetPosition(),
+                     at(kIdEmailIcon).GetSize());
+  new wxStaticBitmap(panel, kIdFaxIcon, wxNullBitmap, at(kIdFaxIcon).GetPosition(),
+                     at(kIdFaxIcon).GetSize());
+  new wxStaticText(panel, kIdEmailLabel, "Selected E-Mail:", at(kIdEmailLabel).GetPosition(),
+                   at(kIdEmailLabel).GetSize());
+  new wxStaticText(panel, kIdFaxLabel, "Selected Fax:", at(kIdFaxLabel).GetPosition(),
+                   at(kIdFaxLabel).GetSize());
+  m_selectedFax = new lst::controls::CColoredListCtrl(
+      panel, kIdSelectedFax, at(kIdSelectedFax).GetPosition(), at(kIdSelectedFax).GetSize(),
+      wxLC_REPORT | wxBORDER_THEME);
+  m_selectedEmail = new lst::controls::CColoredListCtrl(
+      panel, kIdSelectedEmail, at(kIdSelectedEmail).GetPosition(), at(kIdSelectedEmail).GetSize(),
+      wxLC_REPORT | wxBORDER_THEME);
+  for (int id : {kIdRemoveEmail, kIdRemoveFax, kIdConfirm, kIdCancelButton, kIdHelpButton,
+                 kIdSelectFax, kIdSelectEmail})
+    new wxButton(panel, id, wxEmptyString, at(id).GetPosition(), at(id).GetSize());
 }
 
 void CLSTDialog::DestroyDestinationArea() {
@@ -126,11 +116,7 @@ void CLSTDialog::DestroyDestinationArea() {
   }
   m_selectedEmail = nullptr;
   m_selectedFax = nullptr;
-  // The tree and the list grow into the area's place.
-  wxWindow* panel = m_treeCtrl->GetParent();
-  if (destinationArea_ != nullptr) panel->GetSizer()->Remove(destinationArea_);
-  destinationArea_ = nullptr;
-  panel->Layout();
+  m_areaBar = nullptr;
 }
 
 // --- modal run ---
@@ -216,7 +202,8 @@ bool CLSTDialog::OnInitDialog() {
   m_bAlternateRowColours = (os.major == 6 && Session().printerName[0] != '\0') ? 1 : 0;
   // 9
   if (int message = PrepareDataFolder(); message != 0) return endWith(message, MB_ICONERROR);
-  // 10: tool tips and the first menu texts come with the window furniture.
+  // 10
+  SetMenuTextsFirst(lang);
   // 11
   ReadUseConfigFile();
   if (WriteBoxTimeout() == BoxTimeoutResult::ValueFailed) return end();
@@ -226,16 +213,23 @@ bool CLSTDialog::OnInitDialog() {
     SetItemText(kCmdSortByFurigana, lang.Text(OwnerHandle(), 363));
   else
     RemoveItem(kCmdSortByFurigana);
-  // 13: the rest of the menu texts come with the window furniture.
+  // 13
+  SetMenuTextsRest(lang);
   // 14
   ReadBarSettings();
-  // 15, 16: the Upload submenu and the tool bar come with the furniture.
+  // 15
+  FillUploadMenu();
+  // 16
   SetTitle(FromAnsi(lang.Text(OwnerHandle(), 259)));
+  if (!CreateToolBarControl()) return endWith(101, MB_ICONERROR);
   // 17
-  if (Session().selectionMode == 0) DestroyDestinationArea();
-  // 18: status bar, image lists and columns come with the furniture.
+  if (!LayOutPanes()) return endWith(101, MB_ICONERROR);
+  // 18
+  if (!CreateStatusBarControl() || !CreateImageListsAndColumns())
+    return endWith(101, MB_ICONERROR);
   // 19
   ReadCommunityName(m_szCommunityName);
+  if (m_nFuriganaColumn != 0) AddFuriganaColumn(lang);
   // 20
   ReadDwordSettingDefault("FTPContact", 400, false);
   ReadDwordSettingDefault("FTPGroup", 200, false);
@@ -270,7 +264,10 @@ bool CLSTDialog::OnInitDialog() {
   // 24
   SyncDwordSetting(kDataSourceValue, false);
   if (int id = DataSourceCheck(m_nSettingValue)) CheckItem(id, true);
-  // 25: the tree/list splitter comes with the furniture.
+  // 25
+  if (!CreateTreeSplitter()) return endWith(101, MB_ICONERROR);
+  if (session.selectionMode != 0 && m_nHorzSplitOffset != 0)
+    MoveHorizontalSplitter(m_nHorzSplitOffset);
   // 26
   int32_t wab = CompareWabVersion();
   if (wab == 1)
@@ -313,11 +310,6 @@ void CLSTDialog::RestoreViewState() {
 
 // --- hooks of the parts that come later ---
 
-// The tree stores the selected node's book as the default book; with no tree
-// there is no node to store.
-void CLSTDialog::SaveDefaultAddressBook() {}
-// The tree is built and its first book selected here once the tree exists.
-void CLSTDialog::BuildAddressBookTree() {}
 // The device probe sets the two capability flags once it exists; until then
 // they keep their start values.
 void CLSTDialog::ProbeDeviceCapabilities() {}
@@ -386,14 +378,14 @@ void CLSTDialog::OnQueryEndSession(wxCloseEvent& event) {
 
 void CLSTDialog::OnToggleToolBar(wxCommandEvent&) {
   m_bToolBarVisible = m_bToolBarVisible != 0 ? 0 : 1;
-  if (wxToolBar* bar = GetToolBar()) bar->Show(m_bToolBarVisible != 0);
+  if (m_toolBar != nullptr) m_toolBar->Show(m_bToolBarVisible != 0);
   OnUpdateToolBar();
   SendSizeEvent();
 }
 
 void CLSTDialog::OnToggleStatusBar(wxCommandEvent&) {
   m_bStatusBarVisible = m_bStatusBarVisible != 0 ? 0 : 1;
-  if (wxStatusBar* bar = GetStatusBar()) bar->Show(m_bStatusBarVisible != 0);
+  if (m_statusBar != nullptr) m_statusBar->Show(m_bStatusBarVisible != 0);
   OnUpdateStatusBar();
   SendSizeEvent();
 }

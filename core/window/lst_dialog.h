@@ -5,13 +5,28 @@
 #include <string>
 
 #include "core/window/dialog_core.h"
+#include "core/window/furniture_logic.h"
+#include "core/window/list_sort.h"
 
 class wxCommandEvent;
 class wxCloseEvent;
 class wxGUIEventLoop;
+class wxImageList;
 class wxListCtrl;
+class wxListEvent;
+class wxMenu;
+class wxPanel;
 class wxSizer;
+class wxStaticText;
+class wxStatusBar;
+class wxToolBar;
 class wxTreeCtrl;
+class wxTreeItemId;
+
+namespace lst::controls {
+class CColoredListCtrl;
+class CLSTSplitterControl;
+}  // namespace lst::controls
 
 namespace lst::core {
 
@@ -107,6 +122,67 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
 
   void RestoreViewState();
 
+  // --- furniture (menu, bars, image lists, columns, panes) ---
+  void BuildMenuBar();
+  void BindFurniture();
+  void SetMenuTextsFirst(const class LangModule& lang);
+  void SetMenuTextsRest(const class LangModule& lang);
+  bool CreateToolBarControl();
+  bool CreateStatusBarControl();
+  bool CreateImageListsAndColumns();
+  void AddFuriganaColumn(const class LangModule& lang);
+  void FillUploadMenu();
+  bool LayOutPanes();
+  bool CreateTreeSplitter();
+  // A splitter bar that takes the language module from the window's folder.
+  lst::controls::CLSTSplitterControl* NewBar();
+  void OnBarMoved(wxCommandEvent& event);
+  void MoveVerticalSplitter(int delta);
+  void MoveHorizontalSplitter(int delta);
+  void FitStaticToText(wxStaticText* label, const wxString& text);
+  void OnAbout(wxCommandEvent& event);
+
+  // --- tree and sorting ---
+  wxTreeItemId InsertTreeNode(const wxTreeItemId& parent, int32_t code, const std::string& text,
+                              int image);
+  void SelectDefaultAddressBook();
+  int ReadStartBookSetting(const char* iniPath, char* text);
+  void SortContactList();
+  // Shows m_rows in the contact list, in their order.
+  void ShowRows();
+  void AddGroupNodes(const wxTreeItemId& folder, const std::string& groupFile);
+  void OnSortCommand(int id);
+  void OnUpdateSortCommand(int id);
+  void OnColumnClick(wxListEvent& event);
+  // The rows behind the contact list (the list shows them in this order).
+  std::vector<ContactListItem*> m_rows;
+
+  wxTreeCtrl* m_treeCtrl = nullptr;
+  lst::controls::CColoredListCtrl* m_contactList = nullptr;
+  lst::controls::CColoredListCtrl* m_selectedFax = nullptr;
+  lst::controls::CColoredListCtrl* m_selectedEmail = nullptr;
+  lst::controls::CLSTSplitterControl* m_treeBar = nullptr;
+  lst::controls::CLSTSplitterControl* m_destBar = nullptr;
+  lst::controls::CLSTSplitterControl* m_areaBar = nullptr;
+  wxPanel* m_panel = nullptr;
+  wxToolBar* m_toolBar = nullptr;
+  wxStatusBar* m_statusBar = nullptr;
+  wxImageList* m_treeImages = nullptr;
+  wxImageList* m_smallImages = nullptr;
+  wxImageList* m_largeImages = nullptr;
+  wxImageList* m_destImages = nullptr;
+  // Tree items of the nodes 1001 to 1007.
+  void* m_rootItem = nullptr;
+  void* m_privateItem = nullptr;
+  void* m_deviceItem = nullptr;
+  void* m_mapiItem = nullptr;
+  void* m_outlookItem = nullptr;
+  void* m_findItem = nullptr;
+  void* m_importItem = nullptr;
+  uint8_t m_bNextMoveIsDestinationPair = 0;
+  wxRect m_okRectAtStartUp;
+  wxRect m_destBarPlaceholder;
+
  private:
   void CreateControls();
   void DestroyDestinationArea();
@@ -123,11 +199,6 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void ProbeDeviceCapabilities();
 
   std::string instanceName_;
-  wxTreeCtrl* m_treeCtrl = nullptr;
-  wxListCtrl* m_contactList = nullptr;
-  wxListCtrl* m_selectedFax = nullptr;
-  wxListCtrl* m_selectedEmail = nullptr;
-  wxSizer* destinationArea_ = nullptr;
   uint8_t m_bAlternateRowColours = 0;
   wxGUIEventLoop* loop_ = nullptr;
   bool ended_ = false;

@@ -74,7 +74,7 @@ TEST_F(FurnitureLogicTest, UploadMenuFromTheDeviceList) {
 TEST_F(FurnitureLogicTest, StartModeFromTheIniFile) {
   char text[260];
   std::string ini = install_ + "/lststart.ini";
-  EXPECT_EQ(lst::ReadStartBookValue(ini.c_str(), "Start", "StartMode", text), 2);
+  EXPECT_EQ(lst::ReadIniValue(ini.c_str(), "Start", "StartMode", text), 2);
   struct Case {
     const char* content;
     int rc;
@@ -93,7 +93,7 @@ TEST_F(FurnitureLogicTest, StartModeFromTheIniFile) {
   };
   for (const Case& c : cases) {
     lst::test::WriteFile(ini, c.content);
-    int rc = lst::ReadStartBookValue(ini.c_str(), "Start", "StartMode", text);
+    int rc = lst::ReadIniValue(ini.c_str(), "Start", "StartMode", text);
     EXPECT_EQ(rc, c.rc) << c.content;
     EXPECT_EQ(lst::DecodeStartMode(rc, text), c.mode) << c.content;
   }

@@ -16,6 +16,7 @@
 #include "core/window/viewer_session.h"
 #include "platform/dynlib.h"
 #include "platform/registry.h"
+#include "tests/core/window/folder_dialog.h"
 #include "tests/core/window/window_script.h"
 #include "tests/harness/harness.h"
 
@@ -28,25 +29,14 @@ using lst::test::Script;
 namespace {
 
 // The window with its language module taken from the test's install folder.
-class TestDialog : public CLSTDialog {
+class TestDialog : public lst::test::FolderDialog {
  public:
-  explicit TestDialog(const std::string& folder)
-      : CLSTDialog(nullptr, "ViewerDialogTest"), folder_(folder) {}
-  int LoadModuleFolder() override {
-    std::strcpy(m_szModuleFolder, folder_.c_str());
-    std::strcpy(m_szModuleFolderV3, folder_.c_str());
-    if (duringStartUp) duringStartUp();
-    return 0;
-  }
-  std::function<void()> duringStartUp;  // runs at start-up step 2
+  explicit TestDialog(const std::string& folder) : FolderDialog(folder, "ViewerDialogTest") {}
   bool Show(bool show = true) override {
     if (show) ++shows;
     return CLSTDialog::Show(show);
   }
   int shows = 0;  // calls that show the window
-
- private:
-  std::string folder_;
 };
 
 class ViewerDialogTest : public lst::test::ListaraTest {

@@ -1,0 +1,277 @@
+// The address-book tree, the start book and the default book; sorting the
+// contact list.
+#include <wx/menu.h>
+#include <wx/treectrl.h>
+
+#include <cstdio>
+
+#include "common/controls/colored_list.h"
+#include "common/installfolder.h"
+#include "common/langmodule.h"
+#include "common/start_book.h"
+#include "core/window/lang_strings.h"
+#include "core/window/lst_dialog.h"
+#include "core/window/viewer_session.h"
+#include "platform/codepage.h"
+#include "platform/msgbox.h"
+#include "platform/registry.h"
+#include "platform/winver.h"
+
+namespace lst::core {
+
+namespace {
+
+wxString Wx(const std::string& ansi) {
+  return wxString::FromUTF8(lst::cp::AnsiToUtf8(ansi).c_str());
+}
+
+class TreeCode : public wxTreeItemData {
+ public:
+  explicit TreeCode(int32_t code) : code(code) {}
+  int32_t code;
+};
+
+bool Readable(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  std::fclose(f);
+  return true;
+}
+
+}  // namespace
+
+wxTreeItemId CLSTDialog::InsertTreeNode(const wxTreeItemId& parent, int32_t code,
+                                        const std::string& text, int image) {
+  wxTreeItemId item = parent.IsOk()
+                          ? m_treeCtrl->AppendItem(parent, Wx(text), image, image, new TreeCode(code))
+                          : m_treeCtrl->AddRoot(Wx(text), image, image, new TreeCode(code));
+  return item;
+}
+
+void CLSTDialog::BuildAddressBookTree() {
+  // 1
+  LangModule lang(m_szModuleFolder);
+  if (!lang.ok()) {
+    MessageBox(OwnerHandle(), kNoLanguageModuleWindow, kCaptionAddressBook, MB_ICONERROR);
+    return;
+  }
+  auto text = [&](unsigned id) { return lang.Text(OwnerHandle(), id); };
+  // 2
+  wxTreeItemId none;
+  wxTreeItemId root = InsertTreeNode(none, kNodeRoot, text(58), 0);
+  wxTreeItemId priv = InsertTreeNode(root, kNodePrivate, text(59), 0);
+  wxTreeItemId device = InsertTreeNode(root, kNodeDevice, text(60), 0);
+  wxTreeItemId mapi = InsertTreeNode(root, kNodeMapi, text(61), 0);
+  wxTreeItemId outlook =
+      InsertTreeNode(root, kNodeOutlook, text(lst::IsVistaOrLater() ? 498 : 62), 0);
+  wxTreeItemId find = InsertTreeNode(root, kNodeFind, text(63), 0);
+  wxTreeItemId import = InsertTreeNode(root, kNodeImport, text(66), 0);
+  m_rootItem = root.GetID();
+  m_privateItem = priv.GetID();
+  m_deviceItem = device.GetID();
+  m_mapiItem = mapi.GetID();
+  m_outlookItem = outlook.GetID();
+  m_findItem = find.GetID();
+  m_importItem = import.GetID();
+  std::string groups = text(56);
+  wxTreeItemId privateGroups = InsertTreeNode(priv, kNodePrivateGroups, groups, 1);
+  wxTreeItemId deviceGroups = InsertTreeNode(device, kNodeDeviceGroups, groups, 1);
+  wxTreeItemId importGroups = InsertTreeNode(import, kNodeImportGroups, groups, 1);
+  std::string contacts = text(65);
+  InsertTreeNode(priv, kNodePrivateContacts, contacts, 2);
+  InsertTreeNode(mapi, kNodeMapiContacts, contacts, 2);
+  InsertTreeNode(outlook, kNodeOutlookContacts, contacts, 2);
+  InsertTreeNode(find, kNodeFindContacts, contacts, 2);
+  InsertTreeNode(import, kNodeImportContacts, contacts, 2);
+  InsertTreeNode(device, kNodeOneTouch, text(64), 2);
+  // 3
+  AddGroupNodes(privateGroups, text(149));
+  // 4
+  m_treeCtrl->Expand(root);
+  // 5
+  if (m_strDataFolder.empty()) {
+    ShowLangMessage(102, 574, MB_ICONERROR);
+    return;
+  }
+  if (Readable(m_strDataFolder + "/" + text(151))) AddGroupNodes(deviceGroups, text(151));
+  if (Readable(m_strDataFolder + "/" + text(158))) AddGroupNodes(importGroups, text(158));
+  // 6
+  std::string install;
+  char value[260] = {};
+  int rc = 2;
+  if (lst::ReadInstallLocation(install)) {
+    std::string ini = install + "/" + text(44);
+    rc = ReadStartBookSetting(ini.c_str(), value);
+  }
+  m_nStartMode = lst::DecodeStartMode(rc, value);
+  lang.Free();
+  // 7
+  if (StartsWithDefaultBook(m_nStartMode, Session().selectionMode != 0))
+    SelectDefaultAddressBook();
+  else
+    m_treeCtrl->SelectItem(priv);
+}
+
+int CLSTDialog::ReadStartBookSetting(const char* iniPath, char* text) {
+  LangModule lang(m_szModuleFolder);
+  if (!lang.ok()) {
+    MessageBox(OwnerHandle(), kNoLanguageModuleEntry, kCaptionAddressBook, MB_ICONERROR);
+    text[0] = '\0';
+    return 0;
+  }
+  std::string section = lang.Text(OwnerHandle(), 47);
+  std::string key = lang.Text(OwnerHandle(), 45);
+  return lst::ReadIniValue(iniPath, section.c_str(), key.c_str(), text);
+}
+
+void CLSTDialog::SelectDefaultAddressBook() {
+  wxTreeItemId priv(m_privateItem);
+  std::string path;
+  HKEY key = nullptr;
+  if (!KeyPathOf(517, kStickinessSubKey, path) ||
+      RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (priv.IsOk()) m_treeCtrl->SelectItem(priv);
+    return;
+  }
+  char text[260] = {};
+  DWORD size = sizeof text - 1, type = 0;
+  if (RegQueryValueEx(key, kDefaultBookValue, nullptr, &type, reinterpret_cast<BYTE*>(text),
+                      &size) != ERROR_SUCCESS)
+    text[0] = '\0';
+  RegCloseKey(key);
+  void* items[] = {m_privateItem, m_deviceItem, m_mapiItem,
+                   m_outlookItem, m_findItem,   m_importItem};
+  wxTreeItemId item(items[DefaultBookNode(text) - kNodePrivate]);
+  if (item.IsOk()) m_treeCtrl->SelectItem(item);
+}
+
+void CLSTDialog::SaveDefaultAddressBook() {
+  if (m_treeCtrl == nullptr) return;
+  // 1
+  void* selected = m_treeCtrl->GetSelection().GetID();
+  int32_t item = 0;
+  void* items[] = {m_rootItem, m_privateItem, m_deviceItem, m_mapiItem,
+                   m_outlookItem, m_findItem, m_importItem};
+  for (int i = 0; i < 7; ++i)
+    if (selected != nullptr && selected == items[i]) item = kNodeRoot + i;
+  int32_t code = BookCodeToSave(item, m_nCurrentNodeKind);
+  // 2
+  m_nPickBookCode = code;
+  // 3
+  std::string path;
+  if (!KeyPathOf(517, kStickinessSubKey, path)) return;
+  // 4
+  if (item == kNodeRoot) return;
+  HKEY key = nullptr;
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                     KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    ShowLangMessage(342, 574, MB_ICONEXCLAMATION);
+    EndDialog(0);
+    return;
+  }
+  std::string value = std::to_string(code);
+  RegSetValueEx(key, kDefaultBookValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                static_cast<DWORD>(value.size()));
+  RegCloseKey(key);
+}
+
+// --- sorting ---
+
+void CLSTDialog::SortContactList() {
+  SortListItems(m_rows, TheApp().m_nSortField);
+  ShowRows();
+}
+
+void CLSTDialog::ShowRows() {
+  if (m_contactList == nullptr) return;
+  m_contactList->Freeze();
+  m_contactList->DeleteAllItems();
+  long n = 0;
+  for (ContactListItem* row : m_rows) {
+    long i = m_contactList->InsertItem(n++, Wx(row->ItemName));
+    m_contactList->SetItem(i, 1, Wx(row->ItemFax));
+    m_contactList->SetItem(i, 2, Wx(row->ItemEmail));
+    if (m_contactList->GetColumnCount() > 3) m_contactList->SetItem(i, 3, Wx(row->ItemFurigana));
+    m_contactList->SetItemPtrData(i, reinterpret_cast<wxUIntPtr>(row));
+  }
+  m_contactList->ColourItems();
+  m_contactList->Thaw();
+}
+
+void CLSTDialog::OnUpdateSortCommand(int id) {
+  static const int kFields[] = {kCmdSortByName, kCmdSortByFurigana, kCmdSortByFax,
+                                kCmdSortByEmail};
+  if (id == kCmdSortAscending || id == kCmdSortDescending) {
+    CheckItem(kCmdSortAscending, id == kCmdSortAscending);
+    CheckItem(kCmdSortDescending, id == kCmdSortDescending);
+    return;
+  }
+  for (int field : kFields) CheckItem(field, field == id);
+}
+
+void CLSTDialog::OnSortCommand(int id) {
+  LangModule lang(m_szModuleFolder);
+  if (!lang.ok()) {
+    MessageBox(OwnerHandle(), kNoLanguageModuleWindow, kCaptionAddressBook, MB_ICONERROR);
+    return;
+  }
+  std::string groups = lang.Text(OwnerHandle(), 56);
+  CLSTDllApp& app = TheApp();
+  app.m_bSortingGroups = 0;
+  wxTreeItemId node = m_treeCtrl != nullptr ? m_treeCtrl->GetSelection() : wxTreeItemId();
+  if (node.IsOk()) {
+    wxTreeItemId parent = m_treeCtrl->GetItemParent(node);
+    bool twoBelowRoot = parent.IsOk() && m_treeCtrl->GetItemParent(parent).IsOk() &&
+                        !m_treeCtrl->GetItemParent(m_treeCtrl->GetItemParent(parent)).IsOk();
+    if (twoBelowRoot && m_treeCtrl->GetItemText(node) == Wx(groups)) app.m_bSortingGroups = 1;
+  }
+  lang.Free();
+  switch (id) {
+    case kCmdSortByName:
+      app.m_nSortField = kFieldName;
+      break;
+    case kCmdSortByFurigana:
+      app.m_nSortField = kFieldFurigana;
+      break;
+    case kCmdSortByFax:
+      app.m_nSortField = kFieldFax;
+      break;
+    case kCmdSortByEmail:
+      app.m_nSortField = kFieldEmail;
+      break;
+    case kCmdSortAscending:
+      app.m_bSortAscending = 1;
+      break;
+    case kCmdSortDescending:
+      app.m_bSortAscending = 0;
+      break;
+  }
+  SortContactList();
+  app.m_bSortingGroups = 0;
+}
+
+void CLSTDialog::OnColumnClick(wxListEvent& event) {
+  wxMenuBar* bar = GetMenuBar();
+  auto checked = [bar](int id) {
+    wxMenuItem* item = bar != nullptr ? bar->FindItem(id) : nullptr;
+    return item != nullptr && item->IsChecked();
+  };
+  SortChecks checks;
+  checks.name = checked(kCmdSortByName);
+  checks.furigana = checked(kCmdSortByFurigana);
+  checks.fax = checked(kCmdSortByFax);
+  checks.email = checked(kCmdSortByEmail);
+  checks.ascending = checked(kCmdSortAscending);
+  checks.descending = checked(kCmdSortDescending);
+  checks.furiganaExists = bar != nullptr && bar->FindItem(kCmdSortByFurigana) != nullptr;
+  if (!ApplyColumnClick(event.GetColumn(), checks)) return;
+  SortContactList();
+  CheckItem(kCmdSortByName, checks.name);
+  CheckItem(kCmdSortByFurigana, checks.furigana);
+  CheckItem(kCmdSortByFax, checks.fax);
+  CheckItem(kCmdSortByEmail, checks.email);
+  CheckItem(kCmdSortAscending, checks.ascending);
+  CheckItem(kCmdSortDescending, checks.descending);
+}
+
+}  // namespace lst::core
