@@ -64,6 +64,7 @@ CLSTDialog::CLSTDialog(wxWindow* parent, const std::string& instanceName)
 }
 
 CLSTDialog::~CLSTDialog() {
+  DeleteListImages();
   if (wxTheApp != nullptr)
     wxTheApp->Unbind(wxEVT_QUERY_END_SESSION, &CLSTDialog::OnQueryEndSession, this);
 }
@@ -84,9 +85,10 @@ void CLSTDialog::CreateControls() {
                    at(kIdToolBarLine).GetSize());
   m_treeCtrl = new wxTreeCtrl(panel, kIdTree, at(kIdTree).GetPosition(), at(kIdTree).GetSize(),
                               wxTR_DEFAULT_STYLE | wxTR_SINGLE | wxBORDER_THEME);
+  // Details (the first view) shows the rows virtually.
   m_contactList = new lst::controls::CColoredListCtrl(
       panel, kIdContactList, at(kIdContactList).GetPosition(), at(kIdContactList).GetSize(),
-      wxLC_REPORT | wxBORDER_THEME);
+      wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_THEME);
 
   // The destination area: used in selection mode only.
   new wxStaticBitmap(panel, kIdEmailIcon, wxNullBitmap, at(kIdEmailIcon).GetPosition(),
@@ -404,7 +406,7 @@ void CLSTDialog::ApplyViewCommand(int command) {
                : command == kCmdViewSmallIcons ? wxLC_SMALL_ICON
                : command == kCmdViewList       ? wxLC_LIST
                                                : wxLC_REPORT;
-  m_contactList->SetSingleStyle(style);
+  SetContactListView(style);
 }
 
 // --- menu helpers ---
