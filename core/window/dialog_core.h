@@ -3,6 +3,7 @@
 // CLSTDialog (lst_dialog.h) derives from this and adds the wx side.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "platform/wintypes.h"
@@ -88,12 +89,18 @@ class CLSTDialogCore {
   // A message box of two language strings; every operation shows its messages through it.
   int ShowLangMessage(unsigned text, unsigned caption, UINT flags);
 
+  // Keeps the texts the close path needs (its key paths and its message), so that
+  // it runs without the language module.
+  void KeepCloseTexts(HMODULE lang);
+
   // --- settings ---
   int32_t ReadStickyValue(const char* name);
-  void WriteStickyValue(const char* text, const char* name);
-  void SaveWindowRect(const ScreenRect& rect);
-  // Bars, view mode and, unless maximised or minimised, the rectangle.
-  void SaveViewState(bool maximisedOrMinimised, const ScreenRect& rect);
+  // false when the value cannot be written.
+  bool WriteStickyValue(const char* text, const char* name);
+  bool SaveWindowRect(const ScreenRect& rect);
+  // Bars, view mode and, unless maximised or minimised, the rectangle.  The
+  // writes stop at the first that fails: false after the message 342 / 574.
+  bool SaveViewState(bool maximisedOrMinimised, const ScreenRect& rect);
   // Reads the rectangle and the view mode (the window applies the plan).
   RestorePlan PlanRestoreViewState();
   void SyncDwordSetting(const char* name, bool write);
@@ -166,6 +173,9 @@ class CLSTDialogCore {
   // The key path of language string id (with an optional sub-key appended); false
   // after the box when the module or the string is missing.
   bool KeyPathOf(unsigned id, const char* subKey, std::string& path);
+
+ private:
+  std::map<unsigned, std::string> keptTexts_;  // by string id; see KeepCloseTexts
 };
 
 }  // namespace lst::core
