@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +109,23 @@ std::string ExpandedProfile() {
 int64_t WindowRectCheck(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   int64_t sum = int64_t{left} + top + right + bottom;
   return sum * 2 / 6;
+}
+
+ScreenRect PlaceRestoredRect(const ScreenRect& stored, const std::vector<ScreenRect>& workAreas) {
+  if (workAreas.empty()) return stored;
+  int64_t titleBottom = int64_t{stored.top} + kTitleBarHeight;
+  for (const ScreenRect& a : workAreas) {
+    bool across = std::max<int64_t>(stored.left, a.left) < std::min<int64_t>(stored.right, a.right);
+    bool down = std::max<int64_t>(stored.top, a.top) < std::min<int64_t>(titleBottom, a.bottom);
+    if (across && down) return stored;
+  }
+  const ScreenRect& area = workAreas.front();
+  int64_t width = int64_t{stored.right} - stored.left;
+  int64_t height = int64_t{stored.bottom} - stored.top;
+  int64_t left = std::max<int64_t>(area.left, area.left + (int64_t{area.right} - area.left - width) / 2);
+  int64_t top = std::max<int64_t>(area.top, area.top + (int64_t{area.bottom} - area.top - height) / 2);
+  return ScreenRect{static_cast<int32_t>(left), static_cast<int32_t>(top),
+                    static_cast<int32_t>(left + width), static_cast<int32_t>(top + height)};
 }
 
 int32_t CompareWabVersion() { return 0; }

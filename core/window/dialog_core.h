@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/wintypes.h"
 
@@ -53,6 +54,14 @@ int32_t CompareWabVersion();
 // were tested.  The engine (common/vcard) is a static part of the program, so it
 // is always there.
 bool VCardEngineAvailable();
+
+// Height of the strip at the top of a window rectangle taken as its title bar.
+constexpr int32_t kTitleBarHeight = 24;
+
+// Where a restored window goes: the stored rectangle when some of its title bar
+// lies on a monitor's work area; otherwise (it would be out of sight) the stored
+// size centred on the first work area, its top left kept on that area.
+ScreenRect PlaceRestoredRect(const ScreenRect& stored, const std::vector<ScreenRect>& workAreas);
 
 // What RestoreViewState decided from the Stickiness values.
 struct RestorePlan {

@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -303,10 +304,16 @@ bool CLSTDialog::OnInitDialog() {
 
 void CLSTDialog::RestoreViewState() {
   RestorePlan plan = PlanRestoreViewState();
-  // -1 is a real edge here, not "keep the current one".
-  if (plan.moveWindow)
-    SetSize(plan.rect.left, plan.rect.top, plan.rect.right - plan.rect.left,
-            plan.rect.bottom - plan.rect.top, wxSIZE_ALLOW_MINUS_ONE);
+  if (plan.moveWindow) {
+    std::vector<ScreenRect> areas;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+      wxRect a = wxDisplay(i).GetClientArea();
+      areas.push_back({a.GetLeft(), a.GetTop(), a.GetLeft() + a.GetWidth(), a.GetTop() + a.GetHeight()});
+    }
+    ScreenRect r = PlaceRestoredRect(plan.rect, areas);
+    // -1 is a real edge here, not "keep the current one".
+    SetSize(r.left, r.top, r.right - r.left, r.bottom - r.top, wxSIZE_ALLOW_MINUS_ONE);
+  }
   wxCommandEvent none;
   OnToggleStatusBar(none);
   OnToggleToolBar(none);

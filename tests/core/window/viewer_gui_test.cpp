@@ -107,11 +107,12 @@ class ViewerWindowTest : public lst::test::ListaraTest {
   std::string resultPath_;
 };
 
-void SaveScreenshot(wxFrame* frame, const std::string& file) {
+// The window, or the whole screen to show where the window is.
+void SaveScreenshot(wxFrame* frame, const std::string& file, bool wholeScreen = false) {
   fs::create_directories(fs::path(file).parent_path());
   frame->Raise();
   frame->Update();
-  wxRect r = frame->GetScreenRect();
+  wxRect r = wholeScreen ? wxRect(wxPoint(0, 0), wxGetDisplaySize()) : frame->GetScreenRect();
   wxBitmap shot(r.GetWidth(), r.GetHeight());
   wxScreenDC screen;
   wxMemoryDC mem(shot);
@@ -230,6 +231,26 @@ TEST_F(ViewerWindowTest, CallerWindowOwnsTheViewerWhichCarriesItsClass) {
     EXPECT_EQ(wxParent, c.wxParent);
   }
   ours->Destroy();
+}
+
+TEST_F(ViewerWindowTest, ARectangleOutOfSightIsCentred) {
+  BoxRecorder rec;
+  WriteText(Sticky(), "LSTDialogLeft", "5000");
+  WriteText(Sticky(), "LSTDialogTop", "4000");
+  WriteText(Sticky(), "LSTDialogRight", "5700");
+  WriteText(Sticky(), "LSTDialogBottom", "4540");
+  WriteText(Sticky(), "LSTDialogCheck", std::to_string((5000 + 4000 + 5700 + 4540) * 2 / 6));
+  wxRect placed;
+  Script script({Wait(300), [&](wxFrame* f) {
+                   placed = f->GetRect();
+                   SaveScreenshot(f, std::string(VIEWER_ARTEFACTS) + "/viewer-centred.png", true);
+                   f->Close();
+                   return true;
+                 }});
+  EXPECT_EQ(open_("", 0, ""), 1);
+  EXPECT_TRUE(script.finished());
+  // The test display is 1280 x 1024.
+  EXPECT_EQ(placed, wxRect((1280 - 700) / 2, (1024 - 540) / 2, 700, 540));
 }
 
 TEST_F(ViewerWindowTest, WithoutPrinterEscapeAndCancelDoNothingExitCloses) {
