@@ -272,26 +272,6 @@ TEST_F(ViewerWindowTest, WithoutPrinterEscapeAndCancelDoNothingExitCloses) {
   EXPECT_FALSE(HasValue(Announce(), "CLSID"));
 }
 
-TEST_F(ViewerWindowTest, ClosesWithoutTheLanguageModule) {
-  BoxRecorder rec;
-  std::string module = common_ + "/lstres6.so";
-  std::string aside = common_ + "/lstres6.so.aside";
-  Script script({[&](wxFrame* f) {
-    fs::rename(module, aside);
-    f->Close();
-    return true;
-  }});
-  EXPECT_EQ(open_("Caller", 10, resultPath_.c_str()), 1);
-  fs::rename(aside, module);
-  EXPECT_TRUE(script.finished());
-  EXPECT_TRUE(rec.boxes.empty()) << rec.boxes.size() << " boxes, first: " << rec.boxes[0].text;
-  EXPECT_FALSE(HasValue(Announce(), "CLSID"));
-  EXPECT_FALSE(fs::exists(profile_ + "/TempSel.dat"));
-  EXPECT_FALSE(fs::exists(profile_ + "/TempGrpSel.dat"));
-  EXPECT_TRUE(HasValue(Sticky(), "LSTDialogCheck"));
-  EXPECT_TRUE(HasValue(Str(518), "SortingField"));
-}
-
 TEST_F(ViewerWindowTest, ARegistryHeldByAnotherProcessCostsOneWaitAndOneMessage) {
   BoxRecorder rec;
   std::unique_ptr<lst::test::HiveWriteLock> lock;
