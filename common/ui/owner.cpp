@@ -53,6 +53,12 @@ x11::WindowId RealisedId(wxWindow* w) {
   if (gdkWindow == nullptr || !gtk.isA(gdkWindow, gtk.x11WindowType())) return 0;
   return gtk.xid(gdkWindow);
 }
+
+// Other connections (ours included) see the toolkit's windows only once its
+// requests have reached the server.
+void SyncToolkit(wxWindow* topLevel) {
+  Gtk().sync(Gtk().displayOf(Gtk().gdkWindow(topLevel->GetHandle())));
+}
 }  // namespace
 
 x11::X11Session& OwnerSession() {
@@ -74,10 +80,8 @@ x11::WindowId XWindowOf(wxWindow* topLevel) {
   if (id == 0 && Gtk().ok) {
     Gtk().realize(topLevel->GetHandle());
     id = RealisedId(topLevel);
+    if (id != 0) SyncToolkit(topLevel);
   }
-  // Other connections (ours included) see the window only once the toolkit's
-  // requests have reached the server.
-  if (id != 0) Gtk().sync(Gtk().displayOf(Gtk().gdkWindow(topLevel->GetHandle())));
   return id;
 }
 
@@ -104,7 +108,9 @@ HWND HandleOf(wxWindow* window) {
 
 bool SetTransientFor(wxWindow* topLevel, x11::WindowId foreign) {
   x11::WindowId ours = XWindowOf(topLevel);
-  return ours != 0 && foreign != 0 && OwnerSession().SetTransientFor(ours, foreign);
+  if (ours == 0 || foreign == 0) return false;
+  SyncToolkit(topLevel);
+  return OwnerSession().SetTransientFor(ours, foreign);
 }
 
 void ApplyOwner(wxWindow* topLevel, const Owner& owner) {
@@ -113,7 +119,9 @@ void ApplyOwner(wxWindow* topLevel, const Owner& owner) {
 
 bool SetInstanceName(wxWindow* topLevel, const char* resName) {
   x11::WindowId ours = XWindowOf(topLevel);
-  return ours != 0 && OwnerSession().SetInstanceName(ours, resName);
+  if (ours == 0) return false;
+  SyncToolkit(topLevel);
+  return OwnerSession().SetInstanceName(ours, resName);
 }
 
 }  // namespace lst::ui

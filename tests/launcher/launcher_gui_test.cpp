@@ -129,13 +129,15 @@ TEST_F(LauncherProgramTest, StartsWithoutCommonAndShowsItsBox) {
   fs::create_directories(folder);
   ChildProcess launcher({InstallProgramIn(folder)});
   // The box is up when the program has a window; closing it ends the program.
+  pid_t pid = launcher.pid();
   bool box = false;
-  for (int i = 0; i < 200 && !box; ++i) {
-    box = CloseWindowsOf(launcher.pid());
-    if (!box) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  int code = -1;
+  for (int i = 0; i < 150 && launcher.pid() > 0; ++i) {
+    if (CloseWindowsOf(pid)) box = true;
+    code = launcher.Wait(200);
   }
   EXPECT_TRUE(box);
-  EXPECT_EQ(launcher.Wait(20000), lst::launch::kNoLanguageModule);
+  EXPECT_EQ(code, lst::launch::kNoLanguageModule);
 }
 
 // Where the viewer or the launcher ends without a box, one line on standard
