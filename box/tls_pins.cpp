@@ -58,14 +58,7 @@ bool KeepTlsKey(const std::string& host, int port, const std::string& pin) {
   for (std::string line; std::getline(in, line);)
     if (!line.empty() && line.compare(0, prefix.size(), prefix) != 0) out += line + "\n";
   out += prefix + pin + "\n";
-  std::string temp = StorePath() + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);  // 0600
-  if (fd < 0) return false;
-  bool ok = write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), StorePath().c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  return ReplaceFile(StorePath(), out.data(), out.size());
 }
 
 std::string PinOfCertificate(const std::string& cert) {
