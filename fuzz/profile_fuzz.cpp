@@ -1,0 +1,91 @@
+// The INI reading functions on a damaged file, every read form, several buffer
+// sizes, every code page.
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_util.h"
+#include "platform/profile.h"
+
+using lst::fuzz::CheckList;
+using lst::fuzz::CheckText;
+
+namespace {
+
+// The items of a list as it was returned.
+std::vector<std::string> Items(const char* out, size_t n) {
+  std::vector<std::string> items;
+  for (size_t i = 0; i < n;) {
+    std::string s(out + i);
+    items.push_back(s);
+    i += s.size() + 1;
+  }
+  return items;
+}
+
+// Buffers of exactly their size, so that a byte written past one is caught.
+std::vector<char> Buffer(size_t size) { return std::vector<char>(size, '\x55'); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  lst::fuzz::Input in(data, size);
+  lst::fuzz::UseCodePageOf(in.Byte());
+  const size_t chosen = in.Word() % 300;  // often cuts a list in the middle
+  static const std::string file = lst::fuzz::ScratchDir() + "/fuzz.ini";
+  std::string_view text = in.Rest();
+  lst::fuzz::WriteFile(file, text.data(), text.size());
+  const char* f = file.c_str();
+
+  std::vector<std::string> sections;
+  for (size_t bufSize : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, chosen, size_t{65536}}) {
+    if (bufSize == 0) continue;
+    auto out = Buffer(bufSize);
+    DWORD n = GetPrivateProfileSectionNames(out.data(), static_cast<DWORD>(bufSize), f);
+    CheckList(out.data(), bufSize, n);
+    auto out2 = Buffer(bufSize);
+    DWORD n2 = GetPrivateProfileString(nullptr, "k", "def", out2.data(),
+                                       static_cast<DWORD>(bufSize), f);
+    FUZZ_CHECK(n2 == n);
+    if (bufSize == 65536) sections = Items(out.data(), n);
+  }
+  if (sections.size() > 4) sections.resize(4);
+  sections.push_back("missing");
+
+  for (const std::string& s : sections) {
+    const char* sec = s.c_str();
+    std::vector<std::string> keys;
+    for (size_t bufSize : {size_t{1}, size_t{2}, size_t{4}, chosen, size_t{4096}}) {
+      if (bufSize == 0) continue;
+      auto out = Buffer(bufSize);
+      DWORD n = GetPrivateProfileSection(sec, out.data(), static_cast<DWORD>(bufSize), f);
+      CheckList(out.data(), bufSize, n);
+
+      out = Buffer(bufSize);
+      n = GetPrivateProfileString(sec, nullptr, "", out.data(), static_cast<DWORD>(bufSize), f);
+      CheckList(out.data(), bufSize, n);
+      if (bufSize == 4096) keys = Items(out.data(), n);
+    }
+    if (keys.size() > 4) keys.resize(4);
+    keys.push_back("missing");
+    for (const std::string& k : keys) {
+      for (size_t bufSize : {size_t{1}, size_t{3}, chosen, size_t{4096}}) {
+        if (bufSize == 0) continue;
+        auto out = Buffer(bufSize);
+        DWORD n = GetPrivateProfileString(sec, k.c_str(), "default", out.data(),
+                                          static_cast<DWORD>(bufSize), f);
+        CheckText(out.data(), bufSize, n);
+      }
+      (void)GetPrivateProfileInt(sec, k.c_str(), -7, f);
+    }
+  }
+
+  // A write keeps the rest readable and its own value reads back.
+  const std::string& sec = sections.front();
+  if (!sec.empty() && sec != "missing" && WritePrivateProfileString(sec.c_str(), "fuzzkey", "v1", f)) {
+    char out[16];
+    DWORD n = GetPrivateProfileString(sec.c_str(), "fuzzkey", "", out, sizeof out, f);
+    CheckText(out, sizeof out, n);
+    FUZZ_CHECK(std::string(out) == "v1");
+  }
+  return 0;
+}
