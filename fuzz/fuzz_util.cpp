@@ -1,5 +1,6 @@
 #include "fuzz/fuzz_util.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <sstream>
 
 #include "platform/codepage.h"
+#include "platform/msgbox.h"
+#include "platform/registry.h"
 
 namespace lst::fuzz {
 namespace {
@@ -45,6 +48,31 @@ void UseCodePage(int codePage) {
   g_codePage = codePage;
   setenv("LISTARA_CODEPAGE", std::to_string(codePage).c_str(), 1);
   lst::cp::ResetAnsiCodePage();
+}
+
+std::string UseStagedInstall() {
+  std::string data = ScratchDir() + "/profile/Listara/";
+  mkdir(data.c_str(), 0700);
+  HKEY key = nullptr;
+  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\KANDRELDATA\\VQ\\Listara\\Info", 0, nullptr, 0,
+                     KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    std::fprintf(stderr, "cannot register the install folder\n");
+    std::abort();
+  }
+  const std::string stage = LISTARA_STAGE_DIR;
+  RegSetValueEx(key, "InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(stage.c_str()),
+                static_cast<DWORD>(stage.size() + 1));
+  RegCloseKey(key);
+  // Libraries loaded by name stay loaded: libFuzzer keeps the coverage counters
+  // of every instrumented library it saw, and an unloaded one would leave them
+  // dangling.
+  for (const char* lib : {"lstres6.so", "lststore.so"}) {
+    std::string path = stage + "/Common/" + lib;
+    if (access(path.c_str(), F_OK) == 0) dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE);
+  }
+  // Boxes are answered at once.
+  SetMessageBoxHandler([](HWND, const char*, const char*, UINT) { return IDOK; });
+  return data;
 }
 
 bool WriteFile(const std::string& path, const void* data, size_t size) {

@@ -34,6 +34,10 @@ inline int UseCodePageOf(uint8_t selector) {
   UseCodePage(cp);
   return cp;
 }
+// Registers the build's staged install folder (its Common/ holds the libraries
+// and language modules) and makes the data folder below the profile; returns
+// the data folder ("<profile>/Listara/").
+std::string UseStagedInstall();
 bool WriteFile(const std::string& path, const void* data, size_t size);
 std::string ReadFile(const std::string& path);
 
