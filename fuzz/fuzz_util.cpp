@@ -75,6 +75,15 @@ std::string UseStagedInstall() {
   return data;
 }
 
+bool WholeCharacters(const std::string& text) {
+  if (lst::cp::AnsiCodePage() == 65001) {
+    bool ok = true;
+    lst::cp::ToUtf8(text, 65001, &ok);
+    return ok;
+  }
+  return lst::cp::WholeCharPrefix(text.c_str(), text.size(), text.size()) == text.size();
+}
+
 bool WriteFile(const std::string& path, const void* data, size_t size) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));

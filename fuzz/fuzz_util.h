@@ -38,6 +38,9 @@ inline int UseCodePageOf(uint8_t selector) {
 // and language modules) and makes the data folder below the profile; returns
 // the data folder ("<profile>/Listara/").
 std::string UseStagedInstall();
+// The text is whole characters of the ANSI code page: valid UTF-8 under 65001,
+// no lead byte without its trail byte under the double-byte pages.
+bool WholeCharacters(const std::string& text);
 bool WriteFile(const std::string& path, const void* data, size_t size);
 std::string ReadFile(const std::string& path);
 
@@ -47,7 +50,7 @@ inline void CheckText(const char* out, size_t size, size_t n) {
   FUZZ_CHECK(size > 0);
   FUZZ_CHECK(n < size);
   FUZZ_CHECK(out[n] == '\0');
-  FUZZ_CHECK(std::strlen(out) == n);
+  FUZZ_CHECK(std::strlen(out) <= n);  // a zero byte in the source may end it early
 }
 
 // A list "a\0b\0\0" written into out[size], result n: within the buffer and
