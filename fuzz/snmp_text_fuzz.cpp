@@ -58,11 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   OctetStr octets(reinterpret_cast<const unsigned char*>(rest.data()), rest.size());
   FUZZ_CHECK(octets.len() == rest.size());
-  const char* printable = octets.get_printable();
-  const char* hex = octets.get_printable_hex();
-  FUZZ_CHECK(printable != nullptr && hex != nullptr);
-  if (std::strncmp(printable, "0x", 2) == 0 && rest.size() > 0)
-    FUZZ_CHECK(std::strlen(printable) == 2 + 3 * rest.size() - 1);
+  // Each printable form is valid until the next one is asked for.
+  const std::string printable = octets.get_printable();
+  const std::string hex = octets.get_printable_hex();
+  FUZZ_CHECK(hex.size() == (rest.empty() ? 2 : 2 + 3 * rest.size() - 1));
+  FUZZ_CHECK(printable == hex || rest.substr(0, printable.size()) == printable);
   Vb vb(Oid("1.3.6.1.2.1.1.5.0"));
   vb.set_value(octets);
   OctetStr back;

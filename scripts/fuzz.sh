@@ -31,6 +31,7 @@ if [ "${FUZZ_ONE:-}" ]; then
   exit 0
 fi
 
+scripts/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B $build -G Ninja -DLISTARA_FUZZ=ON -DLISTARA_TESTS=OFF \
   -DLISTARA_BENCH=OFF >/dev/null
 cmake --build $build -j"${FUZZ_BUILD_JOBS:-$cores}" --target listara_fuzz
