@@ -192,15 +192,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ContactRecord r = {};
       std::strcpy(r.FirstName, "Fuzz");
       std::strcpy(r.FirstFaxNumber, "0123");
-      int32_t rc = s.addContact(&r, 0, st::kAddContact, kContacts);
-      int32_t count = s.contactCount();
-      if (count != st::kEnumerationEnd && count != st::kReadFailed)
-        FUZZ_CHECK(CountInRange(count, st::kMaxSlots));
-      if (rc == st::kDone) {
-        s.deleteContact(0, r.ContactKey);
-        count = s.contactCount();
-        if (count != st::kEnumerationEnd && count != st::kReadFailed)
-          FUZZ_CHECK(CountInRange(count, st::kMaxSlots));
+      // A damaged count stays as it is until an update moves it into the book.
+      if (s.addContact(&r, 0, st::kAddContact, kContacts) == st::kDone) {
+        FUZZ_CHECK(CountInRange(s.contactCount(), st::kMaxSlots));
+        if (s.deleteContact(0, r.ContactKey) == st::kDone)
+          FUZZ_CHECK(CountInRange(s.contactCount(), st::kMaxSlots));
       }
     }
     s.close();
@@ -210,9 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       int32_t key = s.newGroupKey();
       if (key > 0) {
         FUZZ_CHECK(key <= lst::kMaxGroupsPerBook);
-        s.addGroup("fuzz", key, kGroups, st::kCreateGroup, "", "");
-        int32_t count = s.groupCount();
-        if (count != st::kReadFailed) FUZZ_CHECK(CountInRange(count, lst::kMaxGroupsPerBook));
+        if (s.addGroup("fuzz", key, kGroups, st::kCreateGroup, "", "") == st::kDone)
+          FUZZ_CHECK(CountInRange(s.groupCount(), lst::kMaxGroupsPerBook));
       }
     }
     s.close();

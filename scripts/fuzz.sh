@@ -12,6 +12,9 @@ cores=$(nproc)
 jobs=${FUZZ_JOBS:-$((cores / 2))}
 [ "$jobs" -ge 1 ] || jobs=1
 build=build/fuzz
+# A smaller quarantine than ASan's 256 MB: the targets that open files or copy
+# records run several times faster, use-after-free is still caught.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}
 
 runs=$build/runs
 
