@@ -156,8 +156,10 @@ TEST_F(BoxSecurity, DomainVersionAndRefresh) {
   StartPeer(R"({"replies": {"/StowlyBox/boxnwGetSecuritySetting":
     "<!DOCTYPE BoxNwLib [<!ENTITY a \"x\">]><BoxNwLib/>"}})");
   EXPECT_EQ(qzBoxGetSecuritySettings(&s_), 13u);
-  // The peer gone: the refresh closes the session (4319).
+  // The peer gone: a service GET cannot connect (12029); the refresh closes the
+  // session (4319).
   peer_->Stop();
+  EXPECT_EQ(qzBoxGetServiceStatus(&s_), 12029u);
   EXPECT_EQ(qzBoxGetSecuritySettings(&s_), 4319u);
   EXPECT_FALSE(lst::box::HasConnection(&s_));
 }
