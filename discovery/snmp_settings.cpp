@@ -140,8 +140,9 @@ bool CopyIdFile(const std::string& from, const std::string& to) {
   return ok;
 }
 
-void CopyLastSelectedIdFile(int mode) {
-  ToolPaths p = BuildToolPaths(nCaller, PathsFor::Dialog);
+void CopyLastSelectedIdFile(int mode) { CopyIdFileBackup(BuildToolPaths(nCaller, PathsFor::Dialog), mode); }
+
+void CopyIdFileBackup(const ToolPaths& p, int mode) {
   if (mode == 1) CopyIdFile(p.backupIdFile, p.idFile);
   if (mode == 2 || (mode == 3 && !FileExists(p.backupIdFile))) CopyIdFile(p.idFile, p.backupIdFile);
 }
@@ -253,8 +254,8 @@ std::string CryptoModuleFile(int caller, const SeekLanguage& lang) {
   return lang.Text(LDDM::GetDiscoveryModule()->GenericResIDs.GetID("BLOWFISH64"));
 }
 
-CSNMPRegistry::CSNMPRegistry(int caller)
-    : caller_(caller), paths_(BuildToolPaths(caller, PathsFor::Store)) {}
+CSNMPRegistry::CSNMPRegistry(int caller, PathsFor use)
+    : caller_(caller), paths_(BuildToolPaths(caller, use)) {}
 
 bool CSNMPRegistry::ReadVersionAndIdFile(DWORD& version, std::string& path) {
   RegKey k;

@@ -49,6 +49,7 @@ std::string GetToolRegistryPath();
 std::string GetLanguageModulePath(int caller);
 // 1: backup over the IdFile; 2: IdFile to the backup; 3: as 2 when no backup exists.
 void CopyLastSelectedIdFile(int mode);
+void CopyIdFileBackup(const ToolPaths& paths, int mode);
 // Copies a file over another (0600); false when the source cannot be read.
 bool CopyIdFile(const std::string& from, const std::string& to);
 
@@ -103,7 +104,7 @@ std::string CryptoModuleFile(int caller, const SeekLanguage& lang);
 
 class CSNMPRegistry {
  public:
-  explicit CSNMPRegistry(int caller);
+  explicit CSNMPRegistry(int caller, PathsFor use = PathsFor::Store);
   bool ReadVersionAndIdFile(DWORD& version, std::string& path);
   bool ReadLastSelectedIdFile(std::string& path);
   bool ReadIniSettings(DWORD& version, std::string& path);
