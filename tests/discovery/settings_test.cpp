@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/langmodule.h"
+#include "discovery/controller.h"
 #include "discovery/discovery_settings.h"
 #include "discovery/frame.h"
 #include "discovery/snmp_settings.h"
@@ -356,6 +357,31 @@ TEST_F(SeekSettingsTest, DiscoveryChoiceChecks) {
     EXPECT_EQ(r.focus, c.focus);
   }
   EXPECT_EQ(CheckDiscoveryChoice(v6("fe80::1", "fe80::2")).v6To, "fe80:0000:0000:0000:0000:0000:0000:0002");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SeekSettingsTest, ControllerModelTypes) {
+  struct Case {
+    const char* reply;
+    const char* model;
+    int type;
+  } cases[] = {{nullptr, "", 1},
+               {"1.3.6.1.4.1.32473.2.3.14.1", "", 1},
+               {"1.3.6.1.4.1.32473.2.3.14.10", "", 25},  // not the whole text
+               {"1.3.6.1.4.1.8072.3.2.10", "", 2},
+               {"1.3.6.1.4.1.311.1.1.3.1.2", "tx-7731", 3},
+               {"1.3.6.1.4.1.311.1.1.3.1.2", "TX-7742", 4},
+               {"1.3.6.1.4.1.32473.2.3.43.1", "", 22},
+               {"1.3.6.1.4.1.32473.2.3.24.5", "", 12},
+               {"1.3.6.1.4.1.32473.2.3.25.1", "", 16},
+               {"1.3.6.1.4.1.32473.2.3.99", "", 25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply ? c.reply : "no reply");
+    EXPECT_EQ(ClassifyController(c.reply, [&] { return std::string(c.model); }), c.type);
+  }
 }
 
 }  // namespace
