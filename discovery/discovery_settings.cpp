@@ -1,6 +1,7 @@
 #include "discovery/discovery_settings.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "discovery/frame.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
+#include "platform/winver.h"
 
 namespace lst::seek {
 
@@ -392,6 +394,31 @@ CheckResult CheckDiscoveryChoice(const DiscoveryChoice& c) {
   }
   if (v4Range && c.to < c.from) return fail(24, Focus::Ipv4From, 26, MB_ICONEXCLAMATION);
   return r;
+}
+
+}  // namespace lst::seek
+
+namespace lst::seek {
+
+std::vector<int> FamilyRows(int caller) {
+  switch (caller) {
+    case 10: return {94, 78, 55, 56};
+    case 17: return {110, 94, 78, 55, 56};
+    case 26: return {112, 110, 94, 78, 55, 56};
+    case 83: return {117, 118, 112, 110, 94, 78, 55, 56};
+    case 92: return {128, 129, 117, 118, 112, 110, 94, 78, 55, 56};
+    case 118: return {128, 129, 166, 167, 112, 165, 94, 78, 55, 56};
+    case 132: return {181, 182, 128, 129, 166, 167, 112, 165, 94, 78, 55, 56};
+    case 146: return {181, 182, 128, 129, 166, 167, 228, 165, 94, 78, 55, 56};
+    case 152: return {233, 234, 181, 182, 128, 129, 166, 167, 228, 165, 94, 78, 55, 56};
+    default: return {78, 55, 56};
+  }
+}
+
+bool Ipv6RangesAllowed(int caller) {
+  long limit = 5;
+  if (ModuleMode(caller)) limit = std::atol(LDDM::GetDiscoveryModule()->GetCheck("OSVERSION").c_str());
+  return static_cast<long>(GetOsVersion().major) > limit;
 }
 
 }  // namespace lst::seek

@@ -3,6 +3,8 @@
 // the checks of the settings dialog's OK.  No wx here.
 #pragma once
 #include <array>
+#include <map>
+#include <vector>
 #include <cstdint>
 #include <string>
 
@@ -77,5 +79,25 @@ struct CheckResult {
   std::string v6From, v6To;  // full forms when passed
 };
 CheckResult CheckDiscoveryChoice(const DiscoveryChoice& c);
+
+}  // namespace lst::seek
+
+namespace lst::seek {
+
+// Rows of the Devices list of a numeric caller: discovery language string
+// numbers, each standing for one family switch.
+std::vector<int> FamilyRows(int caller);
+// Whether IPv6 ranges may be offered (besides IPv6 being present).
+bool Ipv6RangesAllowed(int caller);
+
+// What the opener of the settings dialog passes in and reads back.
+struct DiscoveryCfg {
+  bool tcp = true, ipx = false, ipv4 = true, ipv6 = false, useSubnet = true;
+  bool tcpPresent = true, ipxPresent = false, ipv4Present = true, ipv6Present = false;
+  Ipv4 from{}, to{}, ownAddress{}, mask{};
+  std::string v6From, v6To;
+  std::map<int, bool> families;  // numeric callers: switch by row string
+  bool anyChecked = false;       // after OK (module mode)
+};
 
 }  // namespace lst::seek
