@@ -24,7 +24,7 @@ wxString Wx(const std::string& ansi) { return wxString::FromUTF8(cp::AnsiToUtf8(
 
 CLocalDiscoveryCfgDlg::CLocalDiscoveryCfgDlg(wxWindow* parent, int caller, const DiscoveryCfg& cfg,
                                              HANDLE printer, wxWindow* anchor)
-    : wxDialog(parent, 15011, wxEmptyString, wxDefaultPosition, wxSize(500, 360)),
+    : wxDialog(parent, 15011, wxEmptyString, wxDefaultPosition, wxSize(530, 360)),
       caller_(caller),
       cfg_(cfg),
       printer_(printer),
@@ -49,32 +49,32 @@ CLocalDiscoveryCfgDlg::~CLocalDiscoveryCfgDlg() = default;
 std::string CLocalDiscoveryCfgDlg::Text(int id) const { return lang_ ? lang_->Text(id) : std::string(); }
 
 void CLocalDiscoveryCfgDlg::Build() {
-  network_ = new wxStaticBox(this, kNetworkGroup, wxEmptyString, wxPoint(10, 5), wxSize(270, 300));
+  network_ = new wxStaticBox(this, kNetworkGroup, wxEmptyString, wxPoint(10, 5), wxSize(300, 300));
   tcp_ = new wxCheckBox(this, kTcp, wxEmptyString, wxPoint(20, 28));
   subnet_ = new wxRadioButton(this, kSubnet, wxEmptyString, wxPoint(40, 54), wxDefaultSize, wxRB_GROUP);
   range_ = new wxRadioButton(this, kRange, wxEmptyString, wxPoint(40, 80));
   ipv4_ = new wxCheckBox(this, kIpv4, wxEmptyString, wxPoint(55, 108));
   fromLabel_ = new wxStaticText(this, kFromLabel, wxEmptyString, wxPoint(70, 140));
-  from_ = new IpAddressCtrl(this, kFrom, wxPoint(120, 134));
+  from_ = new IpAddressCtrl(this, kFrom, wxPoint(115, 134));
   toLabel_ = new wxStaticText(this, kToLabel, wxEmptyString, wxPoint(70, 174));
-  to_ = new IpAddressCtrl(this, kTo, wxPoint(120, 168));
+  to_ = new IpAddressCtrl(this, kTo, wxPoint(115, 168));
   ipv6_ = new wxCheckBox(this, kIpv6, wxEmptyString, wxPoint(55, 206));
   v6FromLabel_ = new wxStaticText(this, kV6FromLabel, wxEmptyString, wxPoint(70, 238));
-  v6From_ = new wxTextCtrl(this, kV6From, wxEmptyString, wxPoint(120, 232), wxSize(150, -1));
+  v6From_ = new wxTextCtrl(this, kV6From, wxEmptyString, wxPoint(120, 232), wxSize(180, -1));
   v6ToLabel_ = new wxStaticText(this, kV6ToLabel, wxEmptyString, wxPoint(70, 272));
-  v6To_ = new wxTextCtrl(this, kV6To, wxEmptyString, wxPoint(120, 266), wxSize(150, -1));
+  v6To_ = new wxTextCtrl(this, kV6To, wxEmptyString, wxPoint(120, 266), wxSize(180, -1));
   v6From_->SetMaxLength(39);
   v6To_->SetMaxLength(39);
 
-  devicesGroup_ = new wxStaticBox(this, kDevicesGroup, wxEmptyString, wxPoint(290, 5), wxSize(200, 300));
-  devicesButton_ = new wxButton(this, kDevicesButton, wxString::FromUTF8("\xE2\x96\xBC"), wxPoint(300, 28),
+  devicesGroup_ = new wxStaticBox(this, kDevicesGroup, wxEmptyString, wxPoint(320, 5), wxSize(200, 300));
+  devicesButton_ = new wxButton(this, kDevicesButton, wxString::FromUTF8("\xE2\x96\xBC"), wxPoint(330, 28),
                                 wxSize(180, -1));
-  devices_ = new wxCheckListBox(this, kDevices, wxPoint(300, 64), wxSize(180, kClosedHeight));
-  ipx_ = new wxCheckBox(this, kIpx, wxEmptyString, wxPoint(300, 104));
-  snmp_ = new wxButton(this, kSnmpSettings, wxEmptyString, wxPoint(300, 262), wxSize(180, -1));
-  ok_ = new wxButton(this, wxID_OK, wxEmptyString, wxPoint(180, 315), wxSize(95, -1));
-  cancel_ = new wxButton(this, wxID_CANCEL, wxEmptyString, wxPoint(285, 315), wxSize(95, -1));
-  helpButton_ = new wxButton(this, kHelp, wxEmptyString, wxPoint(390, 315), wxSize(95, -1));
+  devices_ = new wxCheckListBox(this, kDevices, wxPoint(330, 64), wxSize(180, kClosedHeight));
+  ipx_ = new wxCheckBox(this, kIpx, wxEmptyString, wxPoint(330, 104));
+  snmp_ = new wxButton(this, kSnmpSettings, wxEmptyString, wxPoint(330, 262), wxSize(180, -1));
+  ok_ = new wxButton(this, wxID_OK, wxEmptyString, wxPoint(215, 315), wxSize(95, -1));
+  cancel_ = new wxButton(this, wxID_CANCEL, wxEmptyString, wxPoint(320, 315), wxSize(95, -1));
+  helpButton_ = new wxButton(this, kHelp, wxEmptyString, wxPoint(425, 315), wxSize(95, -1));
   devices_->Raise();
 
   Bind(wxEVT_CHECKBOX, &CLocalDiscoveryCfgDlg::OnTcp, this, kTcp);
@@ -132,6 +132,9 @@ void CLocalDiscoveryCfgDlg::Init() {
   ipv4_->SetLabel(Wx(Text(134)));
   ipv6_->SetLabel(Wx(Text(135)));
   snmp_->SetLabel(Wx(Text(190)));
+  for (wxControl* c : std::initializer_list<wxControl*>{tcp_, ipx_, ipv4_, ipv6_, subnet_, range_, fromLabel_,
+                                                        toLabel_, v6FromLabel_, v6ToLabel_})
+    c->SetSize(c->GetBestSize());
 
   if (cfg_.tcp && cfg_.useSubnet) {
     wxCommandEvent none;

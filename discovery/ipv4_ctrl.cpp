@@ -5,14 +5,14 @@
 namespace lst::seek {
 
 IpAddressCtrl::IpAddressCtrl(wxWindow* parent, int id, wxPoint at)
-    : wxPanel(parent, id, at, wxSize(150, 30)) {
+    : wxPanel(parent, id, at, wxSize(176, 30)) {
   for (int i = 0; i < 4; ++i) {
-    fields_[i] = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(i * 37, 0), wxSize(32, -1), wxTE_CENTRE);
+    fields_[i] = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(i * 45, 0), wxSize(41, -1), wxTE_CENTRE);
     fields_[i]->SetMaxLength(3);
-    if (i < 3) new wxStaticText(this, wxID_ANY, ".", wxPoint(i * 37 + 32, 6), wxSize(5, -1));
+    if (i < 3) new wxStaticText(this, wxID_ANY, ".", wxPoint(i * 45 + 41, 6), wxSize(4, -1));
     fields_[i]->Bind(wxEVT_TEXT, &IpAddressCtrl::OnText, this);
   }
-  SetSize(wxSize(4 * 37, fields_[0]->GetBestSize().y));
+  SetSize(wxSize(4 * 45 - 4, fields_[0]->GetBestSize().y));
 }
 
 void IpAddressCtrl::OnText(wxCommandEvent& e) {

@@ -4,8 +4,6 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
@@ -23,6 +21,7 @@
 #include "modules/lstcrypt/lstcrypt.h"
 #include "platform/dynlib.h"
 #include "platform/registry.h"
+#include "tests/discovery/gui_util.h"
 #include "tests/harness/harness.h"
 
 namespace fs = std::filesystem;
@@ -42,11 +41,7 @@ T* Get(wxDialog* d, int id) {
   return dynamic_cast<T*>(d->FindWindow(id));
 }
 
-void Send(wxWindow* w, wxEventType type) {
-  wxCommandEvent e(type, w->GetId());
-  e.SetEventObject(w);
-  w->ProcessWindowEvent(e);
-}
+void Send(wxWindow* w, wxEventType type) { lst::test::SendCommand(w, type); }
 void Pick(wxDialog* d, int radioId) {
   Get<wxRadioButton>(d, radioId)->SetValue(true);
   Send(d->FindWindow(radioId), wxEVT_RADIOBUTTON);
@@ -57,22 +52,6 @@ void Choose(wxDialog* d, int listId, int entry) {
 }
 void Click(wxDialog* d, int id) { Send(d->FindWindow(id), wxEVT_BUTTON); }
 bool Enabled(wxDialog* d, int id) { return d->FindWindow(id)->IsEnabled(); }
-
-void SaveScreenshot(wxWindow* w, const std::string& file) {
-  fs::create_directories(fs::path(file).parent_path());
-  w->Raise();
-  w->Refresh();
-  w->Update();
-  for (int i = 0; i < 20; ++i) wxTheApp->Yield(true);
-  wxRect r = getenv("LISTARA_FULLSCREEN") ? wxRect(0, 0, 800, 700) : w->GetScreenRect();
-  wxBitmap shot(r.GetWidth(), r.GetHeight());
-  wxScreenDC screen;
-  wxMemoryDC mem(shot);
-  mem.Blit(0, 0, r.GetWidth(), r.GetHeight(), &screen, r.GetX(), r.GetY());
-  mem.SelectObject(wxNullBitmap);
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  shot.SaveFile(wxString::FromUTF8(file.c_str()), wxBITMAP_TYPE_PNG);
-}
 
 class SnmpDialogTest : public lst::test::ListaraTest {
  protected:
@@ -122,10 +101,6 @@ class SnmpDialogTest : public lst::test::ListaraTest {
     FreeLibrary(lang);
     return key;
   }
-  std::string shots() const {
-    const char* dir = getenv("LISTARA_SCREENSHOTS");
-    return dir ? dir : "";
-  }
 
   std::string stage_, module_;
   HMODULE lib_ = nullptr;
@@ -162,7 +137,7 @@ TEST_F(SnmpDialogTest, OkByUserNameStoresWhereTheViewerReads) {
     EXPECT_TRUE(Enabled(d, wxID_OK));
     for (int id : {3026, 3030, 3031, 3033, 3034}) EXPECT_TRUE(Enabled(d, id)) << id;
     EXPECT_FALSE(Enabled(d, 3028));
-    if (!shots().empty()) SaveScreenshot(d, shots() + "/snmp_settings_full.png");
+    lst::test::SaveScreenshot(d, "snmp_settings_full.png");
     Click(d, wxID_OK);
   });
   EXPECT_EQ(rc, 1);
@@ -278,7 +253,7 @@ TEST_F(SnmpDialogTest, SmallLayoutWithoutTheVersionChoice) {
         size = d->GetSize();
         at = d->GetPosition();
         versionShown = d->FindWindow(3020)->IsShown();
-        if (!shots().empty()) SaveScreenshot(d, shots() + "/snmp_settings_small.png");
+        lst::test::SaveScreenshot(d, "snmp_settings_small.png");
         Get<wxTextCtrl>(d, 3048)->SetValue("small-comm");
         Click(d, wxID_OK);
       },
