@@ -114,6 +114,16 @@ int32_t DriverDiscovery(const char* moduleFile, const char* port, HANDLE driver,
   return LD_ERROR_SUCCESS;
 }
 
+// The driver exports' result, LD_ERROR_OTHER_VALUE when anything throws.
+template <typename F>
+int32_t Guarded(F f) {
+  try {
+    return f();
+  } catch (...) {
+    return LD_ERROR_OTHER_VALUE;
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -153,12 +163,12 @@ LST_API int DoNetworkDiscoveryInstallerEx(const char* moduleFile, const char* fo
 }
 
 LST_API int32_t DoNetworkDiscoveryFaxEx(const char* moduleFile, const char* port, HANDLE driver) {
-  return DriverDiscovery(moduleFile, port, driver, nullptr, false);
+  return Guarded([&] { return DriverDiscovery(moduleFile, port, driver, nullptr, false); });
 }
 
 LST_API int32_t DoNetworkDiscoveryPDEx(const char* moduleFile, const char* port, HANDLE driver,
                                        const char* ini) {
-  return DriverDiscovery(moduleFile, port, driver, ini, true);
+  return Guarded([&] { return DriverDiscovery(moduleFile, port, driver, ini, true); });
 }
 
 LST_API BOOL CallSNMPSettingsDlg(int caller, BOOL both, HWND parent) {
@@ -172,12 +182,12 @@ LST_API int CallSNMPSettingsDlgEx1(const char* moduleFile, HWND parent, const ch
 }
 
 LST_API int32_t CallSNMPSettingsDlgFaxEx1(const char* moduleFile, HANDLE driver, HWND parent) {
-  return DriverSettings(moduleFile, driver, parent, nullptr, false);
+  return Guarded([&] { return DriverSettings(moduleFile, driver, parent, nullptr, false); });
 }
 
 LST_API int32_t CallSNMPSettingsDlgPDEx1(const char* moduleFile, HANDLE driver, HWND parent,
                                          const char* ini) {
-  return DriverSettings(moduleFile, driver, parent, ini, true);
+  return Guarded([&] { return DriverSettings(moduleFile, driver, parent, ini, true); });
 }
 
 LST_API int IsControllerCompatible(const char* address) {
