@@ -3,9 +3,11 @@
 // Texts are in the process's ANSI code page; every map compares case-sensitively.
 #pragma once
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,7 +16,8 @@ namespace LDDM {
 // A string-keyed map with 17 buckets visited in a fixed order: the hash of a key
 // is h = h * 33 + byte over its bytes (unsigned 32-bit), the bucket is h % 17;
 // buckets ascend and, inside one, the entry added last comes first.  Storing
-// under a key that exists replaces the value in place.
+// under a key that exists replaces the value in place.  Copying is not allowed
+// (the index points into the buckets).
 template <typename V>
 class BucketMap {
  public:
@@ -25,34 +28,41 @@ class BucketMap {
     return h % kBuckets;
   }
   void Set(const std::string& key, V value) {
+    auto it = index_.find(key);
+    if (it != index_.end()) {
+      it->second->second = std::move(value);
+      return;
+    }
     auto& b = buckets_[Bucket(key)];
-    for (auto& e : b)
-      if (e.first == key) {
-        e.second = std::move(value);
-        return;
-      }
-    b.insert(b.begin(), {key, std::move(value)});
-    ++size_;
+    b.emplace_front(key, std::move(value));
+    index_.emplace(key, b.begin());
   }
   const V* Find(const std::string& key) const {
-    for (const auto& e : buckets_[Bucket(key)])
-      if (e.first == key) return &e.second;
-    return nullptr;
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &it->second->second;
   }
   template <typename F>
   void ForEach(F f) const {
     for (const auto& b : buckets_)
       for (const auto& e : b) f(e.first, e.second);
   }
-  size_t size() const { return size_; }
+  size_t size() const { return index_.size(); }
   void clear() {
     for (auto& b : buckets_) b.clear();
-    size_ = 0;
+    index_.clear();
   }
 
  private:
-  std::vector<std::pair<std::string, V>> buckets_[kBuckets];
-  size_t size_ = 0;
+  using Bucket_ = std::list<std::pair<std::string, V>>;
+ public:
+  BucketMap() = default;
+  BucketMap(const BucketMap&) = delete;
+  BucketMap& operator=(const BucketMap&) = delete;
+
+ private:
+  Bucket_ buckets_[kBuckets];
+  // Lookups without walking a bucket.
+  std::unordered_map<std::string, typename Bucket_::iterator> index_;
 };
 
 class Archive;
