@@ -138,6 +138,7 @@ class CProducts {
   void Add(std::unique_ptr<COID> product);
   void RemoveAll();
   size_t Count() const { return count_; }
+  CDiscoveryModule* Owner() const { return owner_; }
 
   COID* FindByOid(const std::string& sysObjectId);
   COID* FindByOidAndModel(const std::string& sysObjectId, const std::string& model);
