@@ -294,7 +294,9 @@ TEST_F(SeekSettingsTest, SubnetRangeAndIpv6Forms) {
     SCOPED_TRACE(c.text);
     std::string full;
     EXPECT_EQ(ExpandIPv6Address(c.text, full), *c.full != 0);
-    if (*c.full) EXPECT_EQ(full, c.full);
+    if (*c.full) {
+      EXPECT_EQ(full, c.full);
+    }
     EXPECT_EQ(IsValidIPv6(c.text), c.valid);
   }
 }
@@ -353,7 +355,9 @@ TEST_F(SeekSettingsTest, DiscoveryChoiceChecks) {
     SCOPED_TRACE(c.what);
     CheckResult r = CheckDiscoveryChoice(c.c);
     EXPECT_EQ(r.message, c.message);
-    if (c.message) EXPECT_EQ(r.caption, c.caption);
+    if (c.message) {
+      EXPECT_EQ(r.caption, c.caption);
+    }
     EXPECT_EQ(r.focus, c.focus);
   }
   EXPECT_EQ(CheckDiscoveryChoice(v6("fe80::1", "fe80::2")).v6To, "fe80:0000:0000:0000:0000:0000:0000:0002");
