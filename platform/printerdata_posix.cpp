@@ -55,6 +55,8 @@ DWORD GetPrinterData(HANDLE printer, const char* valueName, DWORD* type, BYTE* d
   LONG rc = RegQueryValueEx(h, valueName, nullptr, type, data, &got);
   RegCloseKey(h);
   if (needed) *needed = got;
+  // As the spooler does: asking without a buffer is answered "more data".
+  if (rc == ERROR_SUCCESS && data == nullptr && got > size) return ERROR_MORE_DATA;
   return static_cast<DWORD>(rc);
 }
 
