@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/ui/dispatch.h"
+#include "common/ui/owner.h"
 #include "common/ui/wxstart.h"
 #include "faxbook/engine.h"
 #include "faxbook/progress_dialog.h"
@@ -19,12 +20,6 @@
 namespace {
 
 using namespace lst::faxbook;
-
-bool IsLive(wxWindow* target, const wxWindowList& list) {
-  for (wxWindow* w : list)
-    if (w == target || IsLive(target, w->GetChildren())) return true;
-  return false;
-}
 
 // Hands progress to the dialog's thread; never touches the window itself.
 class DialogProgress : public ProgressSink {
@@ -55,16 +50,16 @@ extern "C" LST_API void ModuleAttach() {}
 
 extern "C" LST_API int CreateEngineAB(const char* deviceAddress, HWND owner) {
   if (!lst::ui::EnsureWx()) return kResultNoResource;
-  auto* parent = static_cast<wxWindow*>(owner);
-  if (parent && !IsLive(parent, wxTopLevelWindows)) parent = nullptr;
+  lst::ui::Owner parent = lst::ui::ResolveOwner(owner);
 
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   auto* dialog = new (std::nothrow) CFXSNMPDownload(*cancel);
   if (!dialog) return kResultNoResource;
-  if (!dialog->Create(parent)) {
+  if (!dialog->Create(parent.window)) {
     dialog->Destroy();
     return kResultNoResource;
   }
+  lst::ui::ApplyOwner(dialog, parent);
   dialog->Show(true);
 
   std::string address = deviceAddress ? deviceAddress : "";
