@@ -82,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lst::fuzz::Input in(data, size);
   lst::fuzz::UseCodePageOf(in.Byte());
   const uint8_t flags = in.Byte();
+  const bool singleName = flags & 1;
 
   // Device texts into lines.
   fb::ContactNode c;
@@ -90,12 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   c.rowRead = 1;
   std::vector<std::pair<size_t, std::string>> texts;
   for (const Field& f : kContactTexts) {
-    std::string text = f.member == &fb::ContactNode::firstName && (flags & 1) ? c.lastName
-                       : f.member == &fb::ContactNode::lastName && (flags & 1) ? std::string()
-                                                                              : c.*f.member;
+    // A single-name line moves the last name into the first name's field.
+    std::string text = c.*f.member;
+    if (singleName && f.member == &fb::ContactNode::firstName) text = c.lastName;
+    if (singleName && f.member == &fb::ContactNode::lastName) text.clear();
     texts.emplace_back(f.index, WrittenText(text, f.limit));
   }
-  std::string contactLine = fb::ContactLine(c, flags & 1);
+  std::string contactLine = fb::ContactLine(c, singleName);
   CheckLine(contactLine, 35, texts);
 
   fb::GroupNode g;

@@ -175,7 +175,7 @@ sv Unquote(sv v) {
 DWORD CopyString(sv s, char* out, DWORD size) {
   if (size == 0) return 0;
   size_t n = s.size() < size ? s.size() : lst::cp::WholeCharPrefix(s.data(), s.size(), size - 1);
-  std::memcpy(out, s.data(), n);
+  if (n != 0) std::memcpy(out, s.data(), n);  // an empty view may have no data
   out[n] = 0;
   return static_cast<DWORD>(n);
 }
