@@ -2,7 +2,6 @@
 // calling thread shows the progress dialog and keeps its windows responsive.
 #include <wx/gauge.h>
 #include <wx/toplevel.h>
-#include <wx/weakref.h>
 
 #include <atomic>
 #include <memory>
@@ -26,27 +25,6 @@ bool IsLive(wxWindow* target, const wxWindowList& list) {
   return false;
 }
 
-// Hands progress to the dialog's thread; never touches the window itself.
-class DialogProgress : public ProgressSink {
- public:
-  explicit DialogProgress(wxGauge* gauge) : gauge_(gauge) {}
-  void SetRange(int max) override {
-    wxWeakRef<wxGauge> g = gauge_;
-    lst::ui::CallAfter([g, max] {
-      if (g) g->SetRange(max > 0 ? max : 1);
-    });
-  }
-  void SetPos(int pos) override {
-    wxWeakRef<wxGauge> g = gauge_;
-    lst::ui::CallAfter([g, pos] {
-      if (g && pos <= g->GetRange()) g->SetValue(pos);
-    });
-  }
-
- private:
-  wxWeakRef<wxGauge> gauge_;
-};
-
 }  // namespace
 
 // Library with windows: kept mapped; nothing to reset between loads (each
@@ -68,7 +46,7 @@ extern "C" LST_API int CreateEngineAB(const char* deviceAddress, HWND owner) {
   dialog->Show(true);
 
   std::string address = deviceAddress ? deviceAddress : "";
-  auto progress = std::make_shared<DialogProgress>(dialog->progress());
+  auto progress = std::make_shared<GaugeProgress>(dialog->progress());
   auto finished = std::make_shared<std::atomic<bool>>(false);
   auto result = std::make_shared<std::atomic<int>>(0);
   std::thread worker;

@@ -1,7 +1,9 @@
 // The exports of lstmngr.so.
 #include "manager/app.h"
 #include "manager/editors/xml_reader.h"
+#include "manager/import/ftp_book.h"
 #include "manager/import/import.h"
+#include "manager/import/parse_runner.h"
 #include "platform/wintypes.h"
 
 // Called by the loader at every load: the application object starts afresh.
@@ -23,3 +25,14 @@ extern "C" LST_API int fnGetXmlVal(const char* section, const char* name) {
 }
 
 extern "C" LST_API int fnGetXmlAttrVal(const char* name) { return lst::mngr::GetXmlAttrVal(name); }
+
+extern "C" LST_API int fnGetAddrBook(const char* path, const char* contactTag, const char* groupTag,
+                                     const char* memberTag, HGLOBAL xml) {
+  lst::mngr::App().EnsureConstructed();
+  return lst::mngr::GetAddrBook(path, contactTag, groupTag, memberTag, xml);
+}
+
+extern "C" LST_API char GetAddressBookFTP(int deviceIndex, HGLOBAL xml) {
+  lst::mngr::App().EnsureConstructed();
+  return lst::mngr::GetAddressBookFTP(deviceIndex, xml);
+}

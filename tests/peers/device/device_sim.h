@@ -54,6 +54,9 @@ class DeviceSim {
   int pid_ = -1;
 };
 
+// The source tree of the peers' scripts ($LISTARA_SOURCE, else the build's).
+std::string SourceRoot();
+
 // True when this process runs in a network namespace of its own.
 bool InPrivateNetworkNamespace();
 
