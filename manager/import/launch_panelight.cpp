@@ -52,7 +52,8 @@ bool CLaunchPanelight::OnInitDialog() {
 
 void CLaunchPanelight::OnLaunchPanelight(wxCommandEvent&) {
   OpenInBrowser(PanelightUrl(address_));
-  EndModal(wxID_CANCEL);
+  SetReturnCode(wxID_CANCEL);
+  EndDialog(wxID_CANCEL);
 }
 
 std::string PanelightUrl(const std::string& address) {

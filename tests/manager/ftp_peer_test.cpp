@@ -7,7 +7,10 @@
 #include <cstring>
 #include <functional>
 
+#include "manager/app.h"
+#include "manager/import/ftp_book.h"
 #include "platform/memblock.h"
+#include "platform/netif.h"
 #include "tests/manager/book_fixture.h"
 #include "tests/manager/peer_settings.h"
 #include "tests/manager/store_view.h"
@@ -235,5 +238,37 @@ TEST_F(FtpBookTest, BoxReplyNeedsNoSnmpAndNoFtp) {
     EXPECT_EQ(groups[0].name, "Team");
     EXPECT_EQ(groups[0].members.size(), 2u);
   }
+}
+// A link-local address gets the local interface's scope before the connection.
+TEST_F(FtpBookTest, LinkLocalAddressGetsTheScope) {
+  if (std::system("ip link add lst0 type veth peer name lst1 2>/dev/null") != 0)
+    GTEST_SKIP() << "no veth interfaces here";
+  ASSERT_EQ(std::system("ip -6 addr add fe80::5/64 dev lst0 nodad && ip link set lst0 up"), 0);
+  unsigned scope = lst::GetIpv6ScopeId();
+  ASSERT_NE(scope, 0u);
+  lst::mngr::App().MarkLoaded();
+  lst::mngr::App().EnsureConstructed();
+  struct {
+    const char* given;
+    std::string used;
+  } cases[] = {{"fe80::5", "fe80::5%" + std::to_string(scope)},
+               {"FE80::5%7", "FE80::5%7"},  // a scope given stays
+               {"::1", "::1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    char address[257] = {}, local[260] = {};
+    std::strcpy(address, c.given);
+    BoxRecorder rec;
+    bool fetched = lst::mngr::DownloadBackupFileFtp(kUser, kPassword, address, local);
+    EXPECT_EQ(address, c.used);
+    // The peer listens on loopback only.
+    EXPECT_EQ(fetched, c.used == "::1");
+    EXPECT_EQ(Texts(rec), fetched ? std::vector<std::string>{} : std::vector<std::string>{kNoLogin});
+    if (fetched) {
+      EXPECT_EQ(ReadFile(local), ReadFile(Fixture("backup.xbk")));
+    }
+    std::remove(local);
+  }
+  std::system("ip link del lst0 2>/dev/null");
 }
 }  // namespace
