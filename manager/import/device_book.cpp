@@ -110,6 +110,13 @@ bool DecryptCredentials(const std::string& moduleFile, const char* idFilePath, V
                  &c.authCode, &c.privCode) != 0;
 }
 
+bool CryptoModuleUsable(const std::string& moduleFile) {
+  std::string common = CommonFolder();
+  if (common.empty() || moduleFile.empty()) return false;
+  Library crypto(JoinPath(common, moduleFile));
+  return crypto.get() != nullptr && GetProc<DecryptIdFileSizedFn>(crypto.get(), kDecryptSized);
+}
+
 void ReadSnmpVersionSettings(int* version, char idFilePath[260]) {
   *version = 0;
   std::string common = CommonFolder();

@@ -45,6 +45,8 @@ struct V3Credentials {
 // the credentials file through its sized export; false when the module, the
 // export or the file fails.
 bool DecryptCredentials(const std::string& moduleFile, const char* idFilePath, V3Credentials& out);
+// The crypto module loads from the Common folder and offers its export.
+bool CryptoModuleUsable(const std::string& moduleFile);
 
 // A registry key closed when the object goes.
 class Key {

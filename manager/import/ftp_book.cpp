@@ -263,8 +263,7 @@ char GetAddressBookFTP(int deviceIndex, HGLOBAL xml) {
       }
     } else {
       ReadTimeOut(settingsKey);
-      V3Credentials unused;
-      if (version == 3 && !DecryptCredentials(ctx.Text(12001), idFile, unused)) return 0;
+      if (version == 3 && !CryptoModuleUsable(ctx.Text(12001))) return 0;
     }
 
     // The list files hold the whole book: gone on every path from here on.

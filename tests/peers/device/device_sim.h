@@ -57,6 +57,10 @@ class DeviceSim {
 // The source tree of the peers' scripts ($LISTARA_SOURCE, else the build's).
 std::string SourceRoot();
 
+// Ends a child process of a peer (SIGTERM, then SIGKILL after 2 s) and sets
+// pid to -1; nothing when pid is not above 0.
+void StopChild(int& pid);
+
 // True when this process runs in a network namespace of its own.
 bool InPrivateNetworkNamespace();
 

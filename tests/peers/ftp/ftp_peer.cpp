@@ -92,18 +92,7 @@ bool FtpPeer::Start(const std::string& user, const std::string& password, std::s
   return fail("the FTP peer did not listen on port " + portText);
 }
 
-void FtpPeer::Stop() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  int status = 0;
-  for (int i = 0; i < 200 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (waitpid(pid_, &status, WNOHANG) == 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status, 0);
-  }
-  pid_ = -1;
-}
+void FtpPeer::Stop() { StopChild(pid_); }
 
 void FtpPeer::SetBackupFile(const std::string& bytes) const {
   fs::path path = fs::path(Root()) / kBackupPath;
