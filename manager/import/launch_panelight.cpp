@@ -45,6 +45,7 @@ bool CLaunchPanelight::OnInitDialog() {
   }
   SetTitle(FromAnsi(lang.Text(58)));
   text_->SetLabel(FromAnsi(lang.Text(490)));
+  text_->Wrap(text_->GetSize().GetWidth());
   FindWindow(wxID_OK)->SetLabel(FromAnsi(lang.Text(356)));
   FindWindow(kIdLaunch)->SetLabel(FromAnsi(lang.Text(491)));
   return true;
