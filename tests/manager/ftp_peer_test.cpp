@@ -5,6 +5,7 @@
 #include <wx/testing.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "manager/app.h"
@@ -35,6 +36,7 @@ constexpr const char* kPassword = "ftp-pass-1";
 constexpr const char* kNoLogin = "The device's file service could not be reached, or refused the login.";
 constexpr const char* kNotParsed = "The configuration file could not be read.";
 constexpr const char* kNoAnswer = "The device did not answer the request for its address book settings.";
+constexpr const char* kNotFetched = "The address book file could not be fetched from the device.";
 
 std::string Fixture(const std::string& name) {
   return lst::JoinPath(lst::test::SourceDir(), "tests/manager/fixtures/" + name);
@@ -165,6 +167,8 @@ TEST_F(FtpBookTest, FailuresOfTheDownload) {
       {"wrong password", [&] { Restart(Device(0, kUser, "not-it")); }, false, {kNoLogin},
        {"failed lstftp"}},
       {"no FTP service", [&] { ftp_->Stop(); }, false, {kNoLogin}, {}},
+      {"no backup folder", [&] { std::filesystem::remove_all(ftp_->Root() + "/QRV"); }, false,
+       {kNotFetched}, {"login lstftp"}},
       {"not XML", [&] { ftp_->SetBackupFile("not xml"); }, false, {kNotParsed}, {"login lstftp"}},
       {"no account object", [&] {
          Restart(R"({"sysObjectID": "1.3.6.1.4.1.32473.2.3.14.1", "objects": {
