@@ -12,6 +12,7 @@
 #include <iostream>
 #include <string>
 
+#include "bench/bench_profile.h"
 #include "faxbook/engine.h"
 #include "modules/lstcrypt/lstcrypt.h"
 #include "platform/dynlib.h"
@@ -121,17 +122,8 @@ void SetUpProfile() {
   char templ[] = "/tmp/lstbench.XXXXXX";
   g_root = mkdtemp(templ);
   std::filesystem::create_directories(g_root + "/profile/Listara");
-  setenv("USERPROFILE", (g_root + "/profile").c_str(), 1);
-  setenv("LISTARA_MACHINE_HIVE", (g_root + "/machine-hive.db").c_str(), 1);
-  setenv("LISTARA_CODEPAGE", "1252", 1);
-  const char* stage = getenv("LISTARA_STAGE");
-  std::string install = stage && *stage ? stage : LISTARA_STAGE_DIR;
+  lst::bench::SetUpBenchProfile(g_root, g_root + "/profile", LISTARA_STAGE_DIR);
   HKEY key = nullptr;
-  RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\KANDRELDATA\\VQ\\Listara\\Info", 0, nullptr, 0,
-                 KEY_ALL_ACCESS, nullptr, &key, nullptr);
-  RegSetValueEx(key, "InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(install.c_str()),
-                static_cast<DWORD>(install.size() + 1));
-  RegCloseKey(key);
   // No failure log during the run.
   RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\KANDRELDATA\\Listara\\Settings", 0, nullptr, 0,
                  KEY_ALL_ACCESS, nullptr, &key, nullptr);
