@@ -327,13 +327,18 @@ TEST_F(LdapDialogTest, Screenshot) {
       wxMilliSleep(10);
     }
     wxRect r = dlg_->GetScreenRect();
+    std::string file = std::string(dir) + "/ldap_settings_" + std::to_string(tab) + ".png";
+    // ImageMagick's import when present, else wx's own screen capture.
+    std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" +
+                      std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
+                      std::to_string(r.y) + " " + file + " 2>/dev/null";
+    if (std::system(cmd.c_str()) == 0) continue;
     wxBitmap shot(r.width, r.height);
     wxMemoryDC mem(shot);
     wxScreenDC screen;
     mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
     mem.SelectObject(wxNullBitmap);
-    ASSERT_TRUE(shot.SaveFile(std::string(dir) + "/ldap_settings_" + std::to_string(tab) + ".png",
-                              wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(shot.SaveFile(file, wxBITMAP_TYPE_PNG));
   }
 }
 
