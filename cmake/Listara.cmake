@@ -25,7 +25,10 @@ function(listara_library name)
     BUILD_RPATH "$ORIGIN"
     INSTALL_RPATH "$ORIGIN")
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${A_INCLUDES})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # Under the fuzzer the sanitizer runtime lives in the program, not the library.
+  if(NOT LISTARA_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   if(A_LIBS)
     target_link_libraries(${name} PRIVATE ${A_LIBS})
   endif()

@@ -191,7 +191,8 @@ DWORD CopyList(const std::vector<sv>& items, char* out, DWORD size) {
   size_t pos = 0;
   for (sv item : items) {
     if (pos + item.size() + 2 > size) {
-      size_t room = size - 2 - pos;
+      // pos is at most size - 1: a whole item may end right before the last byte.
+      size_t room = pos + 2 <= size ? size - 2 - pos : 0;
       size_t n = lst::cp::WholeCharPrefix(item.data(), item.size(), room);
       std::memcpy(out + pos, item.data(), n);
       std::memset(out + pos + n, 0, size - pos - n);
