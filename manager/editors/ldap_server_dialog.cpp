@@ -254,8 +254,8 @@ CMNGRLDAPServerSetting::CMNGRLDAPServerSetting(wxWindow* parent)
     : wxDialog(parent, IDD, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE) {
   label_ = new wxStaticText(this, kIdLabel, wxEmptyString);
-  list_ = new wxListCtrl(this, kIdList, wxDefaultPosition, wxSize(-1, 120),
-                         wxLC_REPORT | wxLC_SINGLE_SEL);
+  list_ = new lst::controls::CColoredListCtrl(this, kIdList, wxDefaultPosition, wxSize(-1, 120),
+                                              wxLC_REPORT | wxLC_SINGLE_SEL);
   tabs_ = new wxNotebook(this, kIdTabs);
   add_ = new wxButton(this, kIdAdd, wxEmptyString);
   delete_ = new wxButton(this, kIdDelete, wxEmptyString);
@@ -330,6 +330,9 @@ bool CMNGRLDAPServerSetting::OnInitDialog() {
   tabs_->AddPage(advanced_, Text(304), false);
 
   label_->SetLabel(Text(163));
+  std::string install;
+  if (lst::ReadInstallLocation(install))
+    list_->SetBackgroundPicture(wxString::FromUTF8(lst::JoinPath(install, "blue_whi.bmp")));
   SetTitle(Text(232));
   add_->SetLabel(Text(164));
   delete_->SetLabel(Text(165));
@@ -375,9 +378,8 @@ void CMNGRLDAPServerSetting::CloseDialog() {
 }
 
 void CMNGRLDAPServerSetting::RedoRowImages() {
-  // The banded rows: every other row is tinted.
-  for (int i = 0; i < list_->GetItemCount(); ++i)
-    list_->SetItemBackgroundColour(i, i % 2 ? wxColour(0xE8, 0xF0, 0xFF) : *wxWHITE);
+  // Rows stay transparent over the tiled picture.
+  list_->ColourItems();
 }
 
 int CMNGRLDAPServerSetting::SelectedRow() const {

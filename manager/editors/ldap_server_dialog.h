@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/controls/colored_list.h"
 #include "manager/editors/ldap_settings.h"
 
 class wxButton;
@@ -88,7 +89,7 @@ class CMNGRLDAPServerSetting : public wxDialog {
   void ShowHelp();
   void CloseDialog();
 
-  wxListCtrl* list() const { return list_; }
+  lst::controls::CColoredListCtrl* list() const { return list_; }
   wxNotebook* tabs() const { return tabs_; }
   CMNGRLdapGeneral* general() const { return general_; }
   CMNGRLDAPAdvanced* advanced() const { return advanced_; }
@@ -110,7 +111,7 @@ class CMNGRLDAPServerSetting : public wxDialog {
   LdapServer ServerFromPages() const;
   LdapServerSettings* Settings();
 
-  wxListCtrl* list_;
+  lst::controls::CColoredListCtrl* list_;
   wxNotebook* tabs_;
   CMNGRLdapGeneral* general_ = nullptr;
   CMNGRLDAPAdvanced* advanced_ = nullptr;

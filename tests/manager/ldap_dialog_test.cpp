@@ -315,6 +315,11 @@ TEST_F(LdapDialogTest, Screenshot) {
   if (!dir) GTEST_SKIP() << "LISTARA_SCREENSHOT_DIR not set";
   Store(3);
   wxImage::AddHandler(new wxPNGHandler);
+  // A picture behind the list, as the install folder carries one.
+  wxImage tile(32, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) tile.SetRGB(x, y, 200 + y, 220 + y, 255);
+  ASSERT_TRUE(wxBitmap(tile).SaveFile(wxString::FromUTF8(install_ + "/blue_whi.bmp"), wxBITMAP_TYPE_BMP));
   for (int tab = 0; tab < 2; ++tab) {
     if (dlg_) dlg_->Destroy();
     dlg_ = new CMNGRLDAPServerSetting(nullptr);
