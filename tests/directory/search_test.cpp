@@ -10,6 +10,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <string>
 
@@ -234,11 +235,30 @@ TEST_F(DirectorySearchTest, FailuresGiveTheirResultCodes) {
   EXPECT_EQ(boxes.boxes[0].caption, "Address Book");
 }
 
+// An established connection to the port on loopback (this namespace holds no other).
+bool ConnectedTo(int port) {
+  char want[8];
+  std::snprintf(want, sizeof want, ":%04X", port);
+  std::string tcp = ReadFile("/proc/net/tcp") + ReadFile("/proc/net/tcp6");
+  for (size_t at = tcp.find(want); at != std::string::npos; at = tcp.find(want, at + 1)) {
+    // local_address rem_address st: the remote column holds the port, state 01.
+    size_t lineStart = tcp.rfind('\n', at) + 1;
+    std::string line = tcp.substr(lineStart, tcp.find('\n', at) - lineStart);
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    if (remote.ends_with(want) && state == "01") return true;
+  }
+  return false;
+}
+
 TEST_F(DirectorySearchTest, LanguageModuleGoneDuringTheSearchGives406) {
   // The server is held while the search binds; the module goes meanwhile.
   peer_->Pause();
   auto result = std::async(std::launch::async, [&] { return Search({}); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Connected means the library has read its start-up texts.
+  for (int i = 0; i < 500 && !ConnectedTo(389); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   fs::remove(common_ + "/lstres6.so");
   peer_->Resume();
   EXPECT_EQ(result.get(), -406);
