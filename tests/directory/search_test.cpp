@@ -278,6 +278,18 @@ TEST_F(DirectorySearchTest, SizeLimitKeepsExactlyMaxEntries) {
   EXPECT_EQ(Value(1000, "Fax1").substr(0, 7), "+1 555 ");
 }
 
+TEST_F(DirectorySearchTest, ReferralIsNoFailure) {
+  fs::create_directories(profile_ + "/Listara");
+  SetEnableLog(1);
+  Query q;
+  q.base = "ou=elsewhere,dc=example,dc=com";
+  EXPECT_EQ(Search(q), 0);
+  EXPECT_EQ(ReadFile(ResultPath()), "");
+  EXPECT_NE(ReadFile(profile_ + "/Listara/LSTLDAPLog.dat")
+                .find("\tldap_search_st \t \tLDAP_ERROR \tError Code:0xa \r\n"),
+            std::string::npos);
+}
+
 TEST_F(DirectorySearchTest, StopEventSetBeforehandGivesAnEmptyFile) {
   HANDLE stop = CreateEvent(nullptr, TRUE, TRUE, "LDAPFindStopEvent");
   ASSERT_NE(stop, nullptr);

@@ -71,6 +71,10 @@ def main_directory():
     out.append(entry(f"uid=m5,{m}", *PERSON, ("uid", "m5"), ("cn", "Gil"), ("sn", "Hart"),
                      ("companyName", "CoName Ltd"),
                      ("givenName", "\u00e9" * 150)))
+    # A referral to another server: a search based on it ends with result 10.
+    out.append(entry("ou=elsewhere,dc=example,dc=com", ("objectClass", "referral"),
+                     ("objectClass", "extensibleObject"), ("ou", "elsewhere"),
+                     ("ref", "ldap://other.example.com/ou=elsewhere,dc=example,dc=com")))
     # 1000 people
     for i in range(1, 1001):
         out.append(entry(f"uid=p{i:04d},ou=bulk,dc=example,dc=com", *PERSON,
