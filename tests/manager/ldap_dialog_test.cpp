@@ -69,7 +69,7 @@ class LdapDialogTest : public lst::test::ListaraTest {
     long row = dlg_->list()->FindItem(-1, wxString::FromUTF8(name));
     ASSERT_GE(row, 0) << name;
     dlg_->list()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    dlg_->LoadLdapServer();  // as the selection event does
+    wxTheApp->Yield(true);  // the selection event loads the server
   }
   void FillValid(const std::string& name) {
     dlg_->general()->server_->ChangeValue(wxString::FromUTF8(name));
@@ -191,6 +191,27 @@ TEST_F(LdapDialogTest, FailedValidationShowsTabAndFocusAndStoresNothing) {
   EXPECT_EQ(dlg_->tabs()->GetSelection(), 1);
   EXPECT_EQ(wxWindow::FindFocus(), dlg_->advanced()->matches_);
   EXPECT_EQ(Names(), (std::vector<std::string>{"host1", "host2"}));
+}
+
+TEST_F(LdapDialogTest, UnreadableServerStaysListedAndAddReplacesIt) {
+  Store(2);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, settings_->ServerKey(1).c_str(), 0, KEY_ALL_ACCESS,
+                         &key),
+            ERROR_SUCCESS);
+  RegDeleteValue(key, "SSL");
+  RegCloseKey(key);
+  Open();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"host2:2", "host1:1"}));
+  Select("host1");
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].text, Str(342));
+  EXPECT_TRUE(dlg_->editState());
+  FillValid("fixed");
+  dlg_->AddLdapServer();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"host2", "fixed"}));
+  LdapServer s;
+  EXPECT_TRUE(settings_->Read(2, s));
 }
 
 TEST_F(LdapDialogTest, TimeoutOutsideTheListIsSavedBackAsOne) {
