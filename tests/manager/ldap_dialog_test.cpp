@@ -18,6 +18,7 @@
 #include "platform/dynlib.h"
 #include "platform/registry.h"
 #include "tests/harness/harness.h"
+#include "tests/manager/ldap_fixture.h"
 
 namespace {
 
@@ -195,12 +196,7 @@ TEST_F(LdapDialogTest, FailedValidationShowsTabAndFocusAndStoresNothing) {
 
 TEST_F(LdapDialogTest, UnreadableServerStaysListedAndAddReplacesIt) {
   Store(2);
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, settings_->ServerKey(1).c_str(), 0, KEY_ALL_ACCESS,
-                         &key),
-            ERROR_SUCCESS);
-  RegDeleteValue(key, "SSL");
-  RegCloseKey(key);
+  ASSERT_TRUE(lst::test::DeleteServerValue(*settings_, 1, "SSL"));
   Open();
   EXPECT_EQ(Rows(), (std::vector<std::string>{"host2:2", "host1:1"}));
   Select("host1");

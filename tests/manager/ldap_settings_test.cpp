@@ -10,6 +10,7 @@
 #include "platform/dynlib.h"
 #include "platform/registry.h"
 #include "tests/harness/harness.h"
+#include "tests/manager/ldap_fixture.h"
 
 namespace {
 
@@ -129,12 +130,7 @@ TEST_F(LdapSettingsTest, DeleteRenumbersWithEveryValue) {
 
 TEST_F(LdapSettingsTest, ServerWithAMissingValueCannotBeRead) {
   ASSERT_EQ(settings_->Append(Server(1)), LdapSettingsResult::Ok);
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, settings_->ServerKey(1).c_str(), 0, KEY_ALL_ACCESS,
-                         &key),
-            ERROR_SUCCESS);
-  RegDeleteValue(key, "SSL");
-  RegCloseKey(key);
+  ASSERT_TRUE(lst::test::DeleteServerValue(*settings_, 1, "SSL"));
   LdapServer s;
   EXPECT_FALSE(settings_->Read(1, s));
   std::string name;
