@@ -25,11 +25,16 @@ inline std::string FormatIndex(const std::string& format, long n) {
     bool left = false, zero = false, plus = false, space = false;
     for (; j < format.size(); ++j) {
       char c = format[j];
-      if (c == '-') left = true;
-      else if (c == '0') zero = true;
-      else if (c == '+') plus = true;
-      else if (c == ' ') space = true;
-      else break;
+      if (c == '-')
+        left = true;
+      else if (c == '0')
+        zero = true;
+      else if (c == '+')
+        plus = true;
+      else if (c == ' ')
+        space = true;
+      else
+        break;
     }
     size_t width = 0;
     for (; j < format.size() && format[j] >= '0' && format[j] <= '9' && width < 64; ++j)
@@ -49,8 +54,10 @@ inline std::string FormatIndex(const std::string& format, long n) {
     else
       body = sign + digits;
     if (body.size() < width) {
-      if (left) body.append(width - body.size(), ' ');
-      else body.insert(0, width - body.size(), ' ');
+      if (left)
+        body.append(width - body.size(), ' ');
+      else
+        body.insert(0, width - body.size(), ' ');
     }
     out += body;
     i = j;

@@ -41,7 +41,8 @@ StoredPassword FormOf(const Stored& s) {
 bool PlainOf(const Stored& s, std::string& plain) {
   plain.clear();
   switch (FormOf(s)) {
-    case StoredPassword::Empty: return true;
+    case StoredPassword::Empty:
+      return true;
     case StoredPassword::Plain: {
       // Up to its first zero, as a zero-filled buffer would hold it.
       const char* text = reinterpret_cast<const char*>(s.bytes.data());
@@ -63,7 +64,8 @@ bool PlainOf(const Stored& s, std::string& plain) {
       SecureZero(out.data(), out.size());
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 

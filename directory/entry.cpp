@@ -14,12 +14,18 @@ using namespace lst::charset;
 // Bytes of the character that starts with b in a legacy double-byte set.
 size_t LegacyCharLen(int type, unsigned char b) {
   switch (type) {
-    case kCharsetShiftJis: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
-    case kCharsetEucJp: return b == 0x8F ? 3 : (b == 0x8E || (b >= 0xA1 && b <= 0xFE)) ? 2 : 1;
-    case kCharsetGb2312: return b >= 0xA1 && b <= 0xF7 ? 2 : 1;
-    case kCharsetBig5: return b >= 0xA1 && b <= 0xF9 ? 2 : 1;
-    case kCharsetCp949: return b >= 0x81 && b <= 0xFD ? 2 : 1;
-    default: return 1;
+    case kCharsetShiftJis:
+      return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
+    case kCharsetEucJp:
+      return b == 0x8F ? 3 : (b == 0x8E || (b >= 0xA1 && b <= 0xFE)) ? 2 : 1;
+    case kCharsetGb2312:
+      return b >= 0xA1 && b <= 0xF7 ? 2 : 1;
+    case kCharsetBig5:
+      return b >= 0xA1 && b <= 0xF9 ? 2 : 1;
+    case kCharsetCp949:
+      return b >= 0x81 && b <= 0xFD ? 2 : 1;
+    default:
+      return 1;
   }
 }
 
@@ -74,8 +80,8 @@ size_t WholeCharCut(int type, const char* data, size_t size, size_t maxBytes) {
 
 bool IsMappedAttribute(const char* name) {
   static const char* const kMapped[] = {
-      "sn", "givenName", "personaltitle", "generationqualifier", "o", "company",
-      "companyname", "ou", "department", "mail", "facsimileTelephoneNumber"};
+      "sn", "givenName",  "personaltitle", "generationqualifier",     "o", "company", "companyname",
+      "ou", "department", "mail",          "facsimileTelephoneNumber"};
   for (const char* m : kMapped)
     if (Is(name, m)) return true;
   return false;
@@ -142,16 +148,16 @@ std::string ResultFileName(const char* host) {
   return std::strchr(host, ':') ? "ldap_IPV6.dat" : std::string("ldap_") + host + ".dat";
 }
 
-std::vector<ProfileSection> ResultSections(const std::vector<DirectoryEntry>& entries,
-                                           size_t count, const ResultLabels& labels) {
+std::vector<ProfileSection> ResultSections(const std::vector<DirectoryEntry>& entries, size_t count,
+                                           const ResultLabels& labels) {
   std::vector<ProfileSection> sections;
   if (count > entries.size()) count = entries.size();
   sections.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const DirectoryEntry& e = entries[i];
-    const char* values[12] = {e.FirstName,      e.LastName,     e.CompanyName, e.DepartmentName,
+    const char* values[12] = {e.FirstName,      e.LastName,        e.CompanyName,  e.DepartmentName,
                               e.FirstFaxNumber, e.SecondFaxNumber, e.EmailAddress, e.Notes,
-                              e.Prefix,         e.Suffix,       e.DisplayName, e.OneTouchId};
+                              e.Prefix,         e.Suffix,          e.DisplayName,  e.OneTouchId};
     ProfileSection s;
     s.name = lst::FormatIndex(labels.sectionFormat, static_cast<long>(i + 1));
     s.entries.reserve(12);

@@ -28,8 +28,8 @@ size_t WholeCharCut(int charsetType, const char* data, size_t size, size_t maxBy
 bool IsMappedAttribute(const char* name);
 // Stores one attribute of an entry (unmapped names are ignored).  False when a
 // value cannot be converted.
-bool StoreAttribute(DirectoryEntry& entry, const char* name, const RawValue* values,
-                    size_t count, int charsetType, int codePage);
+bool StoreAttribute(DirectoryEntry& entry, const char* name, const RawValue* values, size_t count,
+                    int charsetType, int codePage);
 
 // The character-set type (1 to 7) of a server's "Character Set" text, compared
 // byte for byte with the seven language texts in the order of the types; 0 when
@@ -49,7 +49,7 @@ struct ResultLabels {
   std::string sectionFormat;
   std::string keys[12];
 };
-std::vector<ProfileSection> ResultSections(const std::vector<DirectoryEntry>& entries,
-                                           size_t count, const ResultLabels& labels);
+std::vector<ProfileSection> ResultSections(const std::vector<DirectoryEntry>& entries, size_t count,
+                                           const ResultLabels& labels);
 
 }  // namespace lst::dir

@@ -9,32 +9,57 @@ namespace lst::dir {
 
 const char* LdapResultName(int code) {
   switch (code) {
-    case 0: return "LDAP_SUCCESS";
-    case 3: return "LDAP_TIMELIMIT_EXCEEDED";
-    case 4: return "LDAP_SIZELIMIT_EXCEEDED";
-    case 7: return "LDAP_AUTH_METHOD_NOT_SUPPORTED";
-    case 9: return "LDAP_PARTIAL_RESULTS";
-    case 16: return "LDAP_NO_SUCH_ATTRIBUTE";
-    case 20: return "LDAP_ATTRIBUTE_OR_VALUE_EXISTS";
-    case 21: return "LDAP_INVALID_SYNTAX";
-    case 48: return "LDAP_INAPPROPRIATE_AUTH";
-    case 49: return "LDAP_INVALID_CREDENTIALS";
-    case 50: return "LDAP_INSUFFICIENT_RIGHTS";
-    case 51: return "LDAP_BUSY";
-    case 52: return "LDAP_UNAVAILABLE";
-    case 65: return "LDAP_OBJECT_CLASS_VIOLATION";
-    case 81: return "LDAP_SERVER_DOWN";
-    case 83: return "LDAP_ENCODING_ERROR";
-    case 84: return "LDAP_DECODING_ERROR";
-    case 85: return "LDAP_TIMEOUT";
-    case 86: return "LDAP_AUTH_UNKNOWN";
-    case 87: return "LDAP_FILTER_ERROR";
-    case 89: return "LDAP_PARAM_ERROR";
-    case 91: return "LDAP_CONNECT_ERROR";
+    case 0:
+      return "LDAP_SUCCESS";
+    case 3:
+      return "LDAP_TIMELIMIT_EXCEEDED";
+    case 4:
+      return "LDAP_SIZELIMIT_EXCEEDED";
+    case 7:
+      return "LDAP_AUTH_METHOD_NOT_SUPPORTED";
+    case 9:
+      return "LDAP_PARTIAL_RESULTS";
+    case 16:
+      return "LDAP_NO_SUCH_ATTRIBUTE";
+    case 20:
+      return "LDAP_ATTRIBUTE_OR_VALUE_EXISTS";
+    case 21:
+      return "LDAP_INVALID_SYNTAX";
+    case 48:
+      return "LDAP_INAPPROPRIATE_AUTH";
+    case 49:
+      return "LDAP_INVALID_CREDENTIALS";
+    case 50:
+      return "LDAP_INSUFFICIENT_RIGHTS";
+    case 51:
+      return "LDAP_BUSY";
+    case 52:
+      return "LDAP_UNAVAILABLE";
+    case 65:
+      return "LDAP_OBJECT_CLASS_VIOLATION";
+    case 81:
+      return "LDAP_SERVER_DOWN";
+    case 83:
+      return "LDAP_ENCODING_ERROR";
+    case 84:
+      return "LDAP_DECODING_ERROR";
+    case 85:
+      return "LDAP_TIMEOUT";
+    case 86:
+      return "LDAP_AUTH_UNKNOWN";
+    case 87:
+      return "LDAP_FILTER_ERROR";
+    case 89:
+      return "LDAP_PARAM_ERROR";
+    case 91:
+      return "LDAP_CONNECT_ERROR";
     case 92:
-    case 94: return "LDAP_NOT_SUPPORTED";
-    case 93: return "LDAP_CONTROL_NOT_FOUND";
-    default: return "LDAP_ERROR";
+    case 94:
+      return "LDAP_NOT_SUPPORTED";
+    case 93:
+      return "LDAP_CONTROL_NOT_FOUND";
+    default:
+      return "LDAP_ERROR";
   }
 }
 

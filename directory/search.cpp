@@ -61,8 +61,8 @@ struct Lang {
 
 void ReadEnableLog(const std::string& keyPath) {
   HKEY key = nullptr;
-  if (keyPath.empty() || RegOpenKeyEx(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, &key) !=
-                             ERROR_SUCCESS)
+  if (keyPath.empty() ||
+      RegOpenKeyEx(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
     return;
   DWORD value = 0, size = sizeof value, type = 0;
   if (RegQueryValueEx(key, "EnableLog", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
@@ -234,9 +234,7 @@ int Connect(const char* host, const char* user, const char* password, int port, 
   return 0;
 }
 
-bool Accepted(int rc) {
-  return rc == 0 || rc == 3 || rc == 4 || rc == 9 || rc == 10 || rc == 85;
-}
+bool Accepted(int rc) { return rc == 0 || rc == 3 || rc == 4 || rc == 9 || rc == 10 || rc == 85; }
 
 struct StopEvent {
   HANDLE h = OpenEvent(EVENT_ALL_ACCESS, FALSE, kStopEvent);
@@ -281,9 +279,9 @@ int Search(const std::string& common, const char* baseDn, const char* filter, in
   Wiped query{lst::cp::AnsiToUtf8(filter ? filter : "")};
   timeval limit{timeLimit * 60, 0};
   LDAPMessage* res = nullptr;
-  int rc = ldap_search_ext_s(g.ld, base.text.c_str(), LDAP_SCOPE_SUBTREE, query.text.c_str(),
-                             nullptr, 0, nullptr, nullptr, timeLimit > 0 ? &limit : nullptr,
-                             maxEntries, &res);
+  int rc =
+      ldap_search_ext_s(g.ld, base.text.c_str(), LDAP_SCOPE_SUBTREE, query.text.c_str(), nullptr, 0,
+                        nullptr, nullptr, timeLimit > 0 ? &limit : nullptr, maxEntries, &res);
   rc = WinCode(rc);
   g.log.Write("ldap_search_st", rc);
   if (!Accepted(rc)) {

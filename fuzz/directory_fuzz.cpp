@@ -11,9 +11,9 @@
 
 namespace {
 
-const char* const kNames[] = {"sn", "givenName", "personalTitle", "generationQualifier", "o",
-                              "company", "companyName", "ou", "department", "mail",
-                              "facsimileTelephoneNumber", "cn"};
+const char* const kNames[] = {
+    "sn", "givenName",  "personalTitle", "generationQualifier",      "o", "company", "companyName",
+    "ou", "department", "mail",          "facsimileTelephoneNumber", "cn"};
 
 template <size_t N>
 void CheckField(const char (&field)[N]) {
@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(lst::WriteProfileFile(file.c_str(), sections));
   char back[256];
   for (size_t i = 0; i < sections.size(); ++i) {
-    GetPrivateProfileString(sections[i].name.c_str(), "M", "<none>", back, sizeof back, file.c_str());
+    GetPrivateProfileString(sections[i].name.c_str(), "M", "<none>", back, sizeof back,
+                            file.c_str());
     FUZZ_CHECK(std::strcmp(back, "<none>") != 0);
   }
   return 0;

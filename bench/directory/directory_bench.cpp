@@ -99,10 +99,10 @@ int main(int argc, char** argv) {
       std::cerr << "directory_bench: " << why << "\n";
       return 1;
     }
-    std::string common = std::string(getenv("LISTARA_STAGE") && *getenv("LISTARA_STAGE")
-                                          ? getenv("LISTARA_STAGE")
-                                          : LISTARA_STAGE_DIR) +
-                         "/Common";
+    std::string common =
+        std::string(getenv("LISTARA_STAGE") && *getenv("LISTARA_STAGE") ? getenv("LISTARA_STAGE")
+                                                                        : LISTARA_STAGE_DIR) +
+        "/Common";
     HMODULE lib = LoadLibrary((common + "/lstdir.so").c_str());
     g_search = lib ? GetProc<GetLdapDataFn>(lib, "GetLDAPData") : nullptr;
     if (!g_search) {

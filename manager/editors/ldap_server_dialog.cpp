@@ -53,7 +53,8 @@ void LimitBytes(wxTextCtrl* ctrl) {
   ctrl->Bind(wxEVT_TEXT, [ctrl](wxCommandEvent& e) {
     std::string ansi = AnsiText(ctrl);
     if (ansi.size() > kTextLimit) {
-      ctrl->ChangeValue(FromAnsi(ansi.substr(0, lst::cp::WholeCharPrefix(ansi.c_str(), kTextLimit))));
+      ctrl->ChangeValue(
+          FromAnsi(ansi.substr(0, lst::cp::WholeCharPrefix(ansi.c_str(), kTextLimit))));
       ctrl->SetInsertionPointEnd();
     }
     e.Skip();
@@ -164,7 +165,8 @@ bool CMNGRLdapGeneral::OnInitDialog() {
       return false;
     }
     getVal = [](const char* key) { return g_xmlReader.getVal("LDAPServerSettings", key); };
-    if (g_xmlReader.getAttrVal) getAttr = [](const char* key) { return g_xmlReader.getAttrVal(key); };
+    if (g_xmlReader.getAttrVal)
+      getAttr = [](const char* key) { return g_xmlReader.getAttrVal(key); };
   }
   CharsetOffer offer = OfferedCharsets(getVal, getAttr);
   configEntries_ = offer.fromConfig;
@@ -275,16 +277,22 @@ CMNGRLDAPServerSetting::CMNGRLDAPServerSetting(wxWindow* parent)
   box->Add(buttons, 0, wxEXPAND | wxALL, 10);
   SetSizer(box);
 
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddLdapServer(); }, kIdAdd);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteLdapServer(); }, kIdDelete);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CloseDialog(); }, kIdClose);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CloseDialog(); }, wxID_CANCEL);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowHelp(); }, kIdHelp);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { AddLdapServer(); }, kIdAdd);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteLdapServer(); }, kIdDelete);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { CloseDialog(); }, kIdClose);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { CloseDialog(); }, wxID_CANCEL);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { ShowHelp(); }, kIdHelp);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { CloseDialog(); });
   Bind(wxEVT_CHAR_HOOK, &CMNGRLDAPServerSetting::OnCharHook, this);
   Bind(wxEVT_LIST_ITEM_SELECTED, &CMNGRLDAPServerSetting::OnListSelection, this, kIdList);
   Bind(wxEVT_LIST_ITEM_DESELECTED, &CMNGRLDAPServerSetting::OnListSelection, this, kIdList);
-  Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) { e.Skip(); }, kIdTabs);
+  Bind(
+      wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) { e.Skip(); }, kIdTabs);
 }
 
 CMNGRLDAPServerSetting::~CMNGRLDAPServerSetting() = default;
@@ -299,7 +307,9 @@ wxString CMNGRLDAPServerSetting::Text(unsigned id) const {
 
 int CMNGRLDAPServerSetting::Message(unsigned text, long flags) {
   HMODULE lang = lst::LoadLanguageModule(commonFolder_);
-  if (!lang) return MessageBox(static_cast<wxWindow*>(this), kNoLanguage, kFixedCaption, MB_OK | MB_ICONERROR);
+  if (!lang)
+    return MessageBox(static_cast<wxWindow*>(this), kNoLanguage, kFixedCaption,
+                      MB_OK | MB_ICONERROR);
   std::string body = lst::ReadLangString(lang, text), caption = lst::ReadLangString(lang, 574);
   FreeLibrary(lang);
   return MessageBox(static_cast<wxWindow*>(this), body.c_str(), caption.c_str(),
@@ -315,8 +325,9 @@ bool CMNGRLDAPServerSetting::OnInitDialog() {
     MessageBox(static_cast<wxWindow*>(this), kNoLanguage, kFixedCaption, MB_OK | MB_ICONERROR);
     return true;
   }
-  settings_ = std::make_unique<LdapServerSettings>(
-      lst::ReadLangString(lang, 513), lst::ReadLangString(lang, 502), lst::ReadLangString(lang, 512));
+  settings_ = std::make_unique<LdapServerSettings>(lst::ReadLangString(lang, 513),
+                                                   lst::ReadLangString(lang, 502),
+                                                   lst::ReadLangString(lang, 512));
   FreeLibrary(lang);
 
   general_ = new CMNGRLdapGeneral(tabs_, this);
@@ -373,8 +384,10 @@ int CMNGRLDAPServerSetting::Run() {
 
 void CMNGRLDAPServerSetting::CloseDialog() {
   ended_ = true;
-  if (IsModal()) EndModal(0);
-  else Hide();
+  if (IsModal())
+    EndModal(0);
+  else
+    Hide();
 }
 
 void CMNGRLDAPServerSetting::RedoRowImages() {
@@ -425,8 +438,8 @@ void CMNGRLDAPServerSetting::LoadLdapServer() {
   advanced_->searchBase_->ChangeValue(FromAnsi(s.searchBase));
   advanced_->port_->ChangeValue(FromAnsi(s.port));
   advanced_->ssl_->SetValue(s.ssl != 0);
-  advanced_->timeout_->SetSelection(s.timeout >= 1 && s.timeout <= 5 ? static_cast<int>(s.timeout) - 1
-                                                                      : wxNOT_FOUND);
+  advanced_->timeout_->SetSelection(
+      s.timeout >= 1 && s.timeout <= 5 ? static_cast<int>(s.timeout) - 1 : wxNOT_FOUND);
   advanced_->matches_->ChangeValue(wxString::Format("%u", s.matches));
   bool logon = s.logon != 0;
   general_->logon_->SetValue(logon);
@@ -454,7 +467,8 @@ LdapServer CMNGRLDAPServerSetting::ServerFromPages() const {
   s.ssl = advanced_->ssl_->GetValue() ? 1 : 0;
   int t = advanced_->timeout_->GetSelection();
   s.timeout = t == wxNOT_FOUND ? 1 : static_cast<uint32_t>(t + 1);
-  s.matches = static_cast<uint32_t>(std::strtoul(AnsiText(advanced_->matches_).c_str(), nullptr, 10));
+  s.matches =
+      static_cast<uint32_t>(std::strtoul(AnsiText(advanced_->matches_).c_str(), nullptr, 10));
   s.port = AnsiText(advanced_->port_);
   int c = general_->charset_->GetSelection();
   if (c != wxNOT_FOUND)
@@ -465,21 +479,35 @@ LdapServer CMNGRLDAPServerSetting::ServerFromPages() const {
 void CMNGRLDAPServerSetting::AddLdapServer() {
   if (!settings_) return;
   LdapServer s = ServerFromPages();
-  LdapServerForm form{s.server, s.account, s.password, s.searchBase, s.port,
-                      AnsiText(advanced_->matches_), s.logon != 0};
+  LdapServerForm form{s.server,     s.account, s.password,
+                      s.searchBase, s.port,    AnsiText(advanced_->matches_),
+                      s.logon != 0};
   LdapValidation v = ValidateLdapServer(form);
   if (v.message) {
     Message(static_cast<unsigned>(v.message), MB_ICONWARNING);
     ShowTab(v.tab);
     wxTextCtrl* field = nullptr;
     switch (v.field) {
-      case LdapField::Server: field = general_->server_; break;
-      case LdapField::Account: field = general_->account_; break;
-      case LdapField::Password: field = general_->password_; break;
-      case LdapField::SearchBase: field = advanced_->searchBase_; break;
-      case LdapField::Port: field = advanced_->port_; break;
-      case LdapField::Matches: field = advanced_->matches_; break;
-      case LdapField::None: break;
+      case LdapField::Server:
+        field = general_->server_;
+        break;
+      case LdapField::Account:
+        field = general_->account_;
+        break;
+      case LdapField::Password:
+        field = general_->password_;
+        break;
+      case LdapField::SearchBase:
+        field = advanced_->searchBase_;
+        break;
+      case LdapField::Port:
+        field = advanced_->port_;
+        break;
+      case LdapField::Matches:
+        field = advanced_->matches_;
+        break;
+      case LdapField::None:
+        break;
     }
     if (field) {
       if (v.clear) field->ChangeValue(wxEmptyString);
@@ -492,9 +520,14 @@ void CMNGRLDAPServerSetting::AddLdapServer() {
     editState_ = false;
   }
   switch (settings_->Append(s)) {
-    case LdapSettingsResult::Full: Message(236, MB_ICONWARNING); return;
-    case LdapSettingsResult::Registry: Message(342, MB_ICONERROR); return;
-    case LdapSettingsResult::Ok: break;
+    case LdapSettingsResult::Full:
+      Message(236, MB_ICONWARNING);
+      return;
+    case LdapSettingsResult::Registry:
+      Message(342, MB_ICONERROR);
+      return;
+    case LdapSettingsResult::Ok:
+      break;
   }
   list_->InsertItem(0, FromAnsi(s.server));
   list_->SetItemData(0, list_->GetItemCount());
@@ -534,7 +567,8 @@ void CMNGRLDAPServerSetting::DeleteLdapServer(bool calledByAdd) {
 
 void CMNGRLDAPServerSetting::ShowHelp() {
   if (helpBoxUp_) return;
-  std::string file = lst::JoinPath(commonFolder_, lst::cp::Utf8ToAnsi(std::string(Text(238).utf8_str())));
+  std::string file =
+      lst::JoinPath(commonFolder_, lst::cp::Utf8ToAnsi(std::string(Text(238).utf8_str())));
   if (Text(238).empty() || !lst::FileExists(file)) {
     helpBoxUp_ = true;
     Message(341, MB_ICONERROR);
@@ -553,8 +587,9 @@ void CMNGRLDAPServerSetting::OnCharHook(wxKeyEvent& event) {
   }
   if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
     wxWindow* focus = FindFocus();
-    bool inPage = focus && general_ && advanced_ &&
-                  (focus == add_ || general_->IsDescendant(focus) || advanced_->IsDescendant(focus));
+    bool inPage =
+        focus && general_ && advanced_ &&
+        (focus == add_ || general_->IsDescendant(focus) || advanced_->IsDescendant(focus));
     if (inPage) AddLdapServer();
     return;
   }

@@ -6,8 +6,8 @@
 
 namespace lst::mngr {
 
-const CharsetEntry kCharsetEntries[7] = {{376, "ASCII"},  {371, "UTF-8"},  {372, "SJIS"},
-                                         {373, "EUC"},    {438, "EUC-CN"}, {460, "EUC-TW"},
+const CharsetEntry kCharsetEntries[7] = {{376, "ASCII"}, {371, "UTF-8"},  {372, "SJIS"},
+                                         {373, "EUC"},   {438, "EUC-CN"}, {460, "EUC-TW"},
                                          {462, "EUC-KR"}};
 
 bool IsBlankText(const std::string& t) {
@@ -70,7 +70,8 @@ CharsetOffer OfferedCharsets(const std::function<int(const char*)>& getVal,
 int FindCharsetEntry(const std::vector<std::string>& texts, const std::string& stored) {
   for (size_t i = 0; i < texts.size(); ++i)
     if (texts[i].size() >= stored.size() &&
-        (stored.empty() || lst::cp::CompareNoCaseN(texts[i].c_str(), stored.c_str(), stored.size()) == 0))
+        (stored.empty() ||
+         lst::cp::CompareNoCaseN(texts[i].c_str(), stored.c_str(), stored.size()) == 0))
       return static_cast<int>(i);
   return -1;
 }

@@ -81,7 +81,9 @@ LdapServer::~LdapServer() { SecureZero(password.data(), password.size()); }
 
 LdapServerSettings::LdapServerSettings(std::string listKey, std::string serverParent,
                                        std::string serverPrefix)
-    : list_(std::move(listKey)), parent_(std::move(serverParent)), prefix_(std::move(serverPrefix)) {}
+    : list_(std::move(listKey)),
+      parent_(std::move(serverParent)),
+      prefix_(std::move(serverPrefix)) {}
 
 bool LdapServerSettings::EnsureList() const {
   Key list;
@@ -123,7 +125,8 @@ LdapSettingsResult LdapServerSettings::Append(const LdapServer& s) const {
   bool ok = key.Create(ServerKey(n + 1)) && key.WriteText("LDAP Server", s.server) &&
             key.WriteText("Account", logon ? s.account : std::string()) &&
             WriteLdapPassword(key.get(), logon ? s.password : std::string()) &&
-            key.WriteText("Search Base", s.searchBase) && key.WriteNumber("Server Logon", s.logon) &&
+            key.WriteText("Search Base", s.searchBase) &&
+            key.WriteNumber("Server Logon", s.logon) &&
             key.WriteNumber("Secure Password", logon ? s.secure : 0) &&
             key.WriteNumber("SSL", s.ssl) && key.WriteNumber("Search Timeout", s.timeout) &&
             key.WriteNumber("Matches Return", s.matches) && key.WriteText("Port Number", s.port) &&

@@ -99,7 +99,9 @@ TEST_F(LdapPasswordTest, ReadsEveryStoredForm) {
 }
 
 TEST_F(LdapPasswordTest, WritesProtectedAndCopiesWithoutDowngrade) {
-  ASSERT_TRUE(lst::WriteLdapPassword(a_, "s\xCD" "cret"));
+  ASSERT_TRUE(lst::WriteLdapPassword(a_,
+                                     "s\xCD"
+                                     "cret"));
   DWORD type = 0;
   std::string stored = Raw(a_, &type);
   EXPECT_EQ(type, REG_BINARY);
@@ -113,8 +115,8 @@ TEST_F(LdapPasswordTest, WritesProtectedAndCopiesWithoutDowngrade) {
   EXPECT_EQ(type, REG_BINARY);
 
   // Older forms are stored protected on the way.
-  for (auto [t, bytes] : {std::pair<DWORD, std::string>{REG_SZ, "old"},
-                          {REG_BINARY, Scrambled("old")}}) {
+  for (auto [t, bytes] :
+       {std::pair<DWORD, std::string>{REG_SZ, "old"}, {REG_BINARY, Scrambled("old")}}) {
     Put(a_, t, bytes);
     ASSERT_TRUE(lst::CopyLdapPassword(a_, b_));
     EXPECT_EQ(lst::PasswordForm(b_), StoredPassword::Protected);

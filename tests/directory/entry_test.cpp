@@ -35,11 +35,11 @@ TEST(DirectoryValueCut, KeepsWholeCharactersOfTheValuesSet) {
     std::string value;
     size_t expected;
   } cases[] = {
-      {kCharsetUtf8, Repeat("\xc3\xa9", 150), 254},              // 2-byte UTF-8
-      {kCharsetUtf8, "a" + Repeat("\xe5\xb1\xb1", 100), 253},    // 3-byte after one ASCII
+      {kCharsetUtf8, Repeat("\xc3\xa9", 150), 254},            // 2-byte UTF-8
+      {kCharsetUtf8, "a" + Repeat("\xe5\xb1\xb1", 100), 253},  // 3-byte after one ASCII
       {kCharsetShiftJis, "a" + Repeat("\x88\x9f", 128), 255},
       {kCharsetShiftJis, Repeat("\x88\x9f", 128), 254},
-      {kCharsetShiftJis, Repeat("\xb1", 300), 255},              // half-width katakana: 1 byte
+      {kCharsetShiftJis, Repeat("\xb1", 300), 255},  // half-width katakana: 1 byte
       {kCharsetEucJp, Repeat("\x8f\xb0\xa1", 90), 255},
       {kCharsetEucJp, "ab" + Repeat("\x8f\xb0\xa1", 90), 254},
       {kCharsetGb2312, "a" + Repeat("\xd5\xc5", 128), 255},
@@ -71,7 +71,7 @@ TEST_F(EntryMapping, MapsEveryAttributeByNameWithoutCase) {
   ASSERT_TRUE(Store("company", {"Comp Inc"}));
   ASSERT_TRUE(Store("Department", {"Dept A"}));
   ASSERT_TRUE(Store("mail", {"one@x", "two@x", "three@x"}));  // the last value
-  ASSERT_TRUE(Store("personalTitle", {"Professor"}));          // 5 bytes kept
+  ASSERT_TRUE(Store("personalTitle", {"Professor"}));         // 5 bytes kept
   ASSERT_TRUE(Store("generationQualifier", {"Jr."}));
   ASSERT_TRUE(Store("facsimileTelephoneNumber", {"111", "222", "333"}));
   ASSERT_TRUE(Store("description", {"ignored"}));
@@ -94,8 +94,10 @@ TEST_F(EntryMapping, DisplayNameUsesTheLastNameReadSoFar) {
     bool snFirst;
     const char* display;
   } cases[] = {
-      {1252, true, "Anna Berg"}, {932, true, "Berg Anna"},
-      {1252, false, "Anna "},    {932, false, " Anna"},
+      {1252, true, "Anna Berg"},
+      {932, true, "Berg Anna"},
+      {1252, false, "Anna "},
+      {932, false, " Anna"},
   };
   for (const Case& c : cases) {
     e = {};
@@ -153,7 +155,7 @@ TEST(DirectoryNames, SectionFormatNeverReachesPrintf) {
     long n;
     const char* expected;
   } cases[] = {
-      {"Entry%d", 12, "Entry12"}, {"%03d.", 7, "007."},  {"[%-4i]", 5, "[5   ]"},
+      {"Entry%d", 12, "Entry12"}, {"%03d.", 7, "007."},      {"[%-4i]", 5, "[5   ]"},
       {"%s%d", 3, "%s3"},         {"100%% %u", 2, "100% 2"}, {"%d-%d", 4, "4-%d"},
       {"none", 1, "none"},        {"%ld", 1000, "1000"},
   };
@@ -190,10 +192,10 @@ TEST(DirectoryLog, LinesAndResultNames) {
   struct {
     int code;
     const char* name;
-  } names[] = {{0, "LDAP_SUCCESS"},         {49, "LDAP_INVALID_CREDENTIALS"},
-               {81, "LDAP_SERVER_DOWN"},    {85, "LDAP_TIMEOUT"},
-               {92, "LDAP_NOT_SUPPORTED"},  {94, "LDAP_NOT_SUPPORTED"},
-               {32, "LDAP_ERROR"},          {90, "LDAP_ERROR"}};
+  } names[] = {{0, "LDAP_SUCCESS"},        {49, "LDAP_INVALID_CREDENTIALS"},
+               {81, "LDAP_SERVER_DOWN"},   {85, "LDAP_TIMEOUT"},
+               {92, "LDAP_NOT_SUPPORTED"}, {94, "LDAP_NOT_SUPPORTED"},
+               {32, "LDAP_ERROR"},         {90, "LDAP_ERROR"}};
   for (auto& n : names) EXPECT_STREQ(LdapResultName(n.code), n.name) << n.code;
 }
 

@@ -4,15 +4,15 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <chrono>
 #include <future>
 #include <memory>
 #include <sstream>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "platform/dynlib.h"
 #include "platform/kobjects.h"
@@ -70,9 +70,8 @@ class DirectorySearchTest : public lst::test::ListaraTest {
   }
   int Search(const Query& q) {
     g_ldapUsed = true;
-    return fn_(q.host.c_str(), q.user.c_str(), q.password.c_str(), q.base.c_str(),
-               q.filter.c_str(), q.port, q.ssl, q.timeLimit, q.maxEntries, q.secure,
-               q.charset.c_str());
+    return fn_(q.host.c_str(), q.user.c_str(), q.password.c_str(), q.base.c_str(), q.filter.c_str(),
+               q.port, q.ssl, q.timeLimit, q.maxEntries, q.secure, q.charset.c_str());
   }
   std::string ResultPath(const std::string& name = "ldap_127.0.0.1.dat") {
     return profile_ + "/" + name;
@@ -137,7 +136,8 @@ TEST_F(DirectorySearchTest, MapsEntriesUnderCodePages932And1252) {
       {1252, "m4", "Email", "line  break@example.com"},
       {1252, "m5", "Company", "CoName Ltd"},
       {1252, "m5", "FirstName", std::string(32, '\xe9')},  // 300 bytes cut, not refused
-      {65001, "m5", "FirstName", [] {
+      {65001, "m5", "FirstName",
+       [] {
          std::string s;
          for (int i = 0; i < 16; ++i) s += "\xc3\xa9";
          return s;
@@ -317,12 +317,11 @@ TEST_F(DirectorySearchTest, LogFollowsEnableLog) {
   EXPECT_EQ(Search(q), 1);
   std::string text = ReadFile(log);
   EXPECT_EQ(text.find("old"), std::string::npos);
-  for (const char* line :
-       {"\tldap_init \t \tLDAP_SUCCESS \tError Code:0x0 \r\n",
-        "\tldap_simple_bind_s \t \tLDAP_SUCCESS \tError Code:0x0 \r\n",
-        "\tldap_search_st \t \tLDAP_SUCCESS \tError Code:0x0 \r\n",
-        "\tldap_first_entry \t \tLDAP_SUCCESS", "\tldap_value_free \t \t",
-        "\tldap_unbind \t \tLDAP_SUCCESS"})
+  for (const char* line : {"\tldap_init \t \tLDAP_SUCCESS \tError Code:0x0 \r\n",
+                           "\tldap_simple_bind_s \t \tLDAP_SUCCESS \tError Code:0x0 \r\n",
+                           "\tldap_search_st \t \tLDAP_SUCCESS \tError Code:0x0 \r\n",
+                           "\tldap_first_entry \t \tLDAP_SUCCESS", "\tldap_value_free \t \t",
+                           "\tldap_unbind \t \tLDAP_SUCCESS"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   EXPECT_EQ(text.find(LdapPeer::kSimplePassword), std::string::npos);
 

@@ -3,8 +3,8 @@
 // list of the configuration file and help.
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/dcscreen.h>
 #include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/image.h>
 
 #include <cstdlib>
@@ -264,7 +264,8 @@ TEST_F(LdapDialogTest, LogonAndSslSwitches) {
 int OpenConfig(const char*) { return 1; }
 int ConfigVal(const char* section, const char* key) {
   std::string k = key;
-  return std::string(section) == "LDAPServerSettings" && (k == "UTF-8" || k == "EUC" || k == "EUC-KR");
+  return std::string(section) == "LDAPServerSettings" &&
+         (k == "UTF-8" || k == "EUC" || k == "EUC-KR");
 }
 int ConfigAttr(const char* key) { return std::string(key) == "EUC"; }
 
@@ -336,7 +337,8 @@ TEST_F(LdapDialogTest, Screenshot) {
   wxImage tile(32, 32);
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) tile.SetRGB(x, y, 200 + y, 220 + y, 255);
-  ASSERT_TRUE(wxBitmap(tile).SaveFile(wxString::FromUTF8(install_ + "/blue_whi.bmp"), wxBITMAP_TYPE_BMP));
+  ASSERT_TRUE(
+      wxBitmap(tile).SaveFile(wxString::FromUTF8(install_ + "/blue_whi.bmp"), wxBITMAP_TYPE_BMP));
   for (int tab = 0; tab < 2; ++tab) {
     if (dlg_) dlg_->Destroy();
     dlg_ = new CMNGRLDAPServerSetting(nullptr);

@@ -1,10 +1,10 @@
 // The LDAP server editor's rules: validation, the offered character sets and
 // finding a stored set's entry.
-#include "manager/editors/ldap_server_rules.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include "manager/editors/ldap_server_rules.h"
 
 namespace {
 

@@ -95,9 +95,9 @@ TEST_F(LdapSettingsTest, DeleteRenumbersWithEveryValue) {
   for (int n = 1; n <= 4; ++n) ASSERT_EQ(settings_->Append(Server(n)), LdapSettingsResult::Ok);
   // Server 4 still holds an old scrambled password: it moves protected.
   HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, settings_->ServerKey(4).c_str(), 0, KEY_ALL_ACCESS,
-                         &key),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegOpenKeyEx(HKEY_CURRENT_USER, settings_->ServerKey(4).c_str(), 0, KEY_ALL_ACCESS, &key),
+      ERROR_SUCCESS);
   unsigned char old[] = "legacy";
   ScramblePassword(old, 1);
   RegSetValueEx(key, "Password", 0, REG_BINARY, old, 6);
