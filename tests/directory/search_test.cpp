@@ -174,6 +174,28 @@ TEST_F(DirectorySearchTest, BindsSimpleAndOverSaslWithTheAccount) {
   EXPECT_FALSE(fs::exists(ResultPath()) && ReadFile(ResultPath()) != kAnnaFile);
 }
 
+// The find dialog loads and frees the library around every search.
+TEST_F(DirectorySearchTest, SearchesAcrossLoadsAndUnloads) {
+  for (int round = 0; round < 3; ++round) {
+    Query plain;
+    EXPECT_EQ(Search(plain), 1) << round;
+    Query tls = plain;
+    tls.ssl = true;
+    tls.port = 636;
+    EXPECT_EQ(Search(tls), 1) << round;
+    Query sasl = plain;
+    sasl.secure = true;
+    sasl.user = LdapPeer::kSaslUser;
+    sasl.password = LdapPeer::kSaslPassword;
+    EXPECT_EQ(Search(sasl), 1) << round;
+    FreeLibrary(lib_);
+    lib_ = LoadLibrary((common_ + "/lstdir.so").c_str());
+    ASSERT_NE(lib_, nullptr);
+    fn_ = GetProc<GetLdapDataFn>(lib_, "GetLDAPData");
+    ASSERT_NE(fn_, nullptr);
+  }
+}
+
 TEST_F(DirectorySearchTest, LdapsChecksTheCertificateAndFailsWith401) {
   Query q;
   q.ssl = true;
