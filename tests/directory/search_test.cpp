@@ -56,8 +56,11 @@ class DirectorySearchTest : public lst::test::ListaraTest {
     ListaraTest::SetUp();
     peer_ = std::make_unique<LdapPeer>(root_ + "/slapd");
     std::string error;
-    if (!peer_->Start(directory_, &error)) GTEST_SKIP() << error;
-    if (!g_ldapUsed) setenv("LDAPTLS_CACERT", peer_->CaFile().c_str(), 1);
+    if (!peer_->Start(directory_, &error, kerberos_)) GTEST_SKIP() << error;
+    if (!g_ldapUsed) {
+      setenv("LDAPTLS_CACERT", peer_->CaFile().c_str(), 1);
+      setenv("LDAPSASL_NOCANON", "on", 1);
+    }
     lib_ = LoadLibrary((common_ + "/lstdir.so").c_str());
     ASSERT_NE(lib_, nullptr);
     fn_ = GetProc<GetLdapDataFn>(lib_, "GetLDAPData");
@@ -96,6 +99,7 @@ class DirectorySearchTest : public lst::test::ListaraTest {
   }
 
   LdapPeer::Directory directory_ = LdapPeer::Directory::Main;
+  bool kerberos_ = false;
   std::unique_ptr<LdapPeer> peer_;
   HMODULE lib_ = nullptr;
   GetLdapDataFn fn_ = nullptr;
@@ -354,6 +358,31 @@ TEST_F(DirectorySearchTest, LogFollowsEnableLog) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("\tldap_bind_s \t \t"), std::string::npos);  // the SASL retry
+}
+
+// A KDC beside the server: "Secure Password" binds with the user's ticket.
+class KerberosSearchTest : public DirectorySearchTest {
+ protected:
+  void SetUp() override {
+    kerberos_ = true;
+    DirectorySearchTest::SetUp();
+  }
+};
+
+TEST_F(KerberosSearchTest, SecurePasswordBindsWithTheUsersTicket) {
+  std::string error;
+  ASSERT_TRUE(peer_->KerberosLogon(&error)) << error;
+  fs::create_directories(profile_ + "/Listara");
+  SetEnableLog(1);
+  Query q;
+  q.secure = true;
+  EXPECT_EQ(Search(q), 1);
+  q.ssl = true;
+  q.port = 636;
+  EXPECT_EQ(Search(q), 1);
+  // The logon bind alone: no retry was needed.
+  std::string log = ReadFile(profile_ + "/Listara/LSTLDAPLog.dat");
+  EXPECT_NE(log.find("\tldap_bind_s \t \tLDAP_SUCCESS"), std::string::npos) << log;
 }
 
 // The legacy server keeps names as bytes of older character sets.

@@ -65,12 +65,25 @@ LdapPeer::LdapPeer(std::string workDir) : dir_(std::move(workDir)) { fs::create_
 
 LdapPeer::~LdapPeer() { Stop(); }
 
-bool LdapPeer::Start(Directory directory, std::string* error) {
+bool LdapPeer::Start(Directory directory, std::string* error, bool kerberos) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
   };
   if (!InPrivateNetworkNamespace()) return fail("slapd runs only in a private network namespace");
+  if (kerberos) {
+    std::string kdc = dir_ + "/kdc";
+    std::string cmd = "sh '" + SourceDir() + "/tests/peers/ldap/kdc-start.sh' '" + kdc + "'";
+    if (std::system(cmd.c_str()) != 0) return fail("kdc-start.sh failed");
+    std::ifstream(kdc + "/kdc.pid") >> kdcPid_;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Answers(AF_INET, "127.0.0.1", 88) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!Answers(AF_INET, "127.0.0.1", 88)) return fail("the KDC did not start");
+    // slapd inherits these from the start script.
+    setenv("KRB5_CONFIG", (kdc + "/krb5.conf").c_str(), 1);
+    setenv("KRB5_KTNAME", (kdc + "/ldap.keytab").c_str(), 1);
+  }
   bool main = directory == Directory::Main;
   std::string urls = main ? "ldap://127.0.0.1:389/ ldaps://127.0.0.1:636/ ldap://[::1]:389/"
                           : "ldap://127.0.0.1:389/";
@@ -91,7 +104,21 @@ bool LdapPeer::Start(Directory directory, std::string* error) {
   return fail("slapd did not start: " + Log());
 }
 
+bool LdapPeer::KerberosLogon(std::string* error) {
+  std::string cache = "FILE:" + dir_ + "/krb5cc";
+  setenv("KRB5CCNAME", cache.c_str(), 1);
+  std::string cmd = std::string("echo ") + kKerberosPassword + " | kinit " + kKerberosUser + " >'" +
+                    dir_ + "/kinit.log' 2>&1";
+  if (std::system(cmd.c_str()) == 0) return true;
+  if (error) *error = "kinit failed";
+  return false;
+}
+
 void LdapPeer::Stop() {
+  if (kdcPid_ > 0) {
+    kill(kdcPid_, SIGKILL);
+    kdcPid_ = -1;
+  }
   if (pid_ <= 0) return;
   // A throwaway server: nothing of it needs a clean shutdown.
   kill(pid_, SIGKILL);

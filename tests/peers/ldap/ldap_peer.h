@@ -21,14 +21,22 @@ class LdapPeer {
   static constexpr const char* kSimplePassword = "simple-pass";
   static constexpr const char* kSaslUser = "sasluser";
   static constexpr const char* kSaslPassword = "sasl-pass";
+  static constexpr const char* kKerberosUser = "kerbuser";
+  static constexpr const char* kKerberosPassword = "kerb-pass";
 
   explicit LdapPeer(std::string workDir);
   ~LdapPeer();
   LdapPeer(const LdapPeer&) = delete;
   LdapPeer& operator=(const LdapPeer&) = delete;
 
-  // Starts slapd and waits until every listener answers (at most 10 s).
-  bool Start(Directory directory, std::string* error = nullptr);
+  // Starts slapd and waits until every listener answers (at most 10 s).  With
+  // kerberos, a KDC for realm LISTARA.TEST runs first on 127.0.0.1:88 and slapd
+  // takes GSSAPI binds as ldap/127.0.0.1 (clients set LDAPSASL_NOCANON so that
+  // the name is used as given).
+  bool Start(Directory directory, std::string* error = nullptr, bool kerberos = false);
+  // Gets a ticket for kerbuser into a cache of the work folder and points
+  // KRB5_CONFIG and KRB5CCNAME of this process at it.
+  bool KerberosLogon(std::string* error = nullptr);
   void Stop();
   // Holds and releases the server (SIGSTOP/SIGCONT): a request waits meanwhile.
   void Pause();
@@ -41,6 +49,7 @@ class LdapPeer {
  private:
   std::string dir_;
   int pid_ = -1;
+  int kdcPid_ = -1;
 };
 
 }  // namespace lst::test
