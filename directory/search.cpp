@@ -4,6 +4,7 @@
 #include <sasl/sasl.h>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -234,6 +235,12 @@ int Connect(const char* host, const char* user, const char* password, int port, 
   return 0;
 }
 
+// Frees a search result on every path out (a memory shortage included).
+struct MessageFree {
+  void operator()(LDAPMessage* m) const { ldap_msgfree(m); }
+};
+using OwnedMessage = std::unique_ptr<LDAPMessage, MessageFree>;
+
 bool Accepted(int rc) { return rc == 0 || rc == 3 || rc == 4 || rc == 9 || rc == 10 || rc == 85; }
 
 struct StopEvent {
@@ -278,15 +285,15 @@ int Search(const std::string& common, const char* baseDn, const char* filter, in
   Wiped base{lst::cp::AnsiToUtf8(baseDn ? baseDn : "")};
   Wiped query{lst::cp::AnsiToUtf8(filter ? filter : "")};
   timeval limit{timeLimit * 60, 0};
-  LDAPMessage* res = nullptr;
+  LDAPMessage* raw = nullptr;
   int rc =
       ldap_search_ext_s(g.ld, base.text.c_str(), LDAP_SCOPE_SUBTREE, query.text.c_str(), nullptr, 0,
-                        nullptr, nullptr, timeLimit > 0 ? &limit : nullptr, maxEntries, &res);
+                        nullptr, nullptr, timeLimit > 0 ? &limit : nullptr, maxEntries, &raw);
+  OwnedMessage res(raw);
   rc = WinCode(rc);
   g.log.Write("ldap_search_st", rc);
   if (!Accepted(rc)) {
     CloseConnection();
-    ldap_msgfree(res);
     return kSearchFailed;
   }
   StopEvent stop;
@@ -295,7 +302,6 @@ int Search(const std::string& common, const char* baseDn, const char* filter, in
   {
     Lang lang(common);
     if (!lang.h) {
-      ldap_msgfree(res);
       CloseConnection();
       return kNoLanguageData;
     }
@@ -305,12 +311,11 @@ int Search(const std::string& common, const char* baseDn, const char* filter, in
   int type = CharsetTypeOf(charsetName ? charsetName : "", names);
 
   int count = 0;
-  LDAPMessage* m = ldap_first_entry(g.ld, res);
+  LDAPMessage* m = ldap_first_entry(g.ld, res.get());
   Log("ldap_first_entry", ResultCode());
   while (m && !stop.Signalled()) {
     if (count > 0) g.entries.emplace_back();
     if (!ReadEntry(m, g.entries.back(), type, codePage)) {
-      ldap_msgfree(res);
       CloseConnection();
       return kSearchFailed;
     }
@@ -318,7 +323,6 @@ int Search(const std::string& common, const char* baseDn, const char* filter, in
     m = ldap_next_entry(g.ld, m);
     Log("ldap_next_entry", ResultCode());
   }
-  ldap_msgfree(res);
   CloseConnection();
   return count;
 }
