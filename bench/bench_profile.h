@@ -3,6 +3,7 @@
 #pragma once
 #include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/registry.h"
@@ -24,6 +25,22 @@ inline void SetUpBenchProfile(const std::string& root, const std::string& profil
   RegSetValueEx(key, "InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(install.c_str()),
                 static_cast<DWORD>(install.size() + 1));
   RegCloseKey(key);
+}
+
+// A throwaway root with its profile, set up as above and with logs off.
+// Returns the root folder made (remove it at the end).
+inline std::string SetUpBenchProfile(const char* stageDir) {
+  char templ[] = "/tmp/lstbench.XXXXXX";
+  std::string root = mkdtemp(templ);
+  std::filesystem::create_directories(root + "/profile/Listara");
+  SetUpBenchProfile(root, root + "/profile", stageDir);
+  HKEY key = nullptr;
+  RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\KANDRELDATA\\Listara\\Settings", 0, nullptr, 0,
+                 KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  DWORD off = 0;
+  RegSetValueEx(key, "EnableLog", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
+  RegCloseKey(key);
+  return root;
 }
 
 }  // namespace lst::bench

@@ -15,6 +15,7 @@
 #include "bench/bench_profile.h"
 #include "faxbook/engine.h"
 #include "modules/lstcrypt/lstcrypt.h"
+#include "bench/bench_profile.h"
 #include "platform/dynlib.h"
 #include "platform/registry.h"
 #include "tests/peers/device/device_sim.h"
@@ -118,19 +119,7 @@ BENCHMARK(BM_EngineDownload)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EngineDownloadV3)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SnmpwalkTables)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void SetUpProfile() {
-  char templ[] = "/tmp/lstbench.XXXXXX";
-  g_root = mkdtemp(templ);
-  std::filesystem::create_directories(g_root + "/profile/Listara");
-  lst::bench::SetUpBenchProfile(g_root, g_root + "/profile", LISTARA_STAGE_DIR);
-  HKEY key = nullptr;
-  // No failure log during the run.
-  RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\KANDRELDATA\\Listara\\Settings", 0, nullptr, 0,
-                 KEY_ALL_ACCESS, nullptr, &key, nullptr);
-  DWORD off = 0;
-  RegSetValueEx(key, "EnableLog", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
-  RegCloseKey(key);
-}
+void SetUpProfile() { g_root = lst::bench::SetUpBenchProfile(LISTARA_STAGE_DIR); }
 
 }  // namespace
 
