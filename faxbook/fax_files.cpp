@@ -11,10 +11,8 @@
 #include "platform/env.h"
 
 namespace lst::faxbook {
-namespace {
 
-// Writes all of data to a file created anew (mode 0600).
-bool WriteWhole(const std::string& path, const std::string& data) {
+bool WriteListFile(const std::string& path, const std::string& data) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   fchmod(fd, 0600);
@@ -29,6 +27,8 @@ bool WriteWhole(const std::string& path, const std::string& data) {
   }
   return close(fd) == 0;
 }
+
+namespace {
 
 void Field(std::string& line, const std::string& text) {
   line += text;
@@ -91,7 +91,7 @@ std::string ContactLine(const ContactNode& n, bool singleName) {
   Field(line, FieldText(n.sep, 20));
   Field(line, FieldText(n.password, 20));
   for (int v : {n.overseas, n.ecm, n.report, n.attenuation, n.shortProtocol, n.lineMonitor,
-                n.transmissionType, n.lineSelection, n.faxMode, 0 /* OptionType */,
+                n.transmissionType, n.lineSelection, n.faxMode, n.optionType,
                 n.resolution, n.compression, n.pageWidth})
     Field(line, v);
   Field(line, FieldText(n.security1, 30));
@@ -125,14 +125,14 @@ int WriteFaxBookContactFile(const std::vector<ContactNode>& nodes, bool singleNa
   std::string data;
   for (const auto& n : nodes)
     if (n.answered) data += ContactLine(n, singleName);
-  return WriteWhole(ContactFilePath(), data) ? kFileOk : kFileFailed;
+  return WriteListFile(ContactFilePath(), data) ? kFileOk : kFileFailed;
 }
 
 int WriteFaxBookGroupFile(const std::vector<GroupNode>& nodes) {
   std::string data;
   for (const auto& n : nodes)
     if (n.answered) data += GroupLine(n);
-  return WriteWhole(GroupFilePath(), data) ? kFileOk : kFileFailed;
+  return WriteListFile(GroupFilePath(), data) ? kFileOk : kFileFailed;
 }
 
 std::string LogLine(const char* operation, const std::string& oid, int errorCode) {

@@ -28,6 +28,7 @@ struct ContactNode {
   int overseas = 0, ecm = 0, report = 0, attenuation = 0, shortProtocol = 0, lineMonitor = 0,
       transmissionType = 0, lineSelection = 0, faxMode = 0, resolution = 0, compression = 0,
       pageWidth = 0, groupLink = 0;
+  int optionType = 0;   // the device's table has none: always 0 there
   int oneTouch = 0;     // column 37 as an integer
   int rowRead = 0;      // the walk passed the row's last column
   bool answered = false;  // at least one cell of the row was read
@@ -48,6 +49,9 @@ std::string FieldText(const std::string& text, size_t limit);
 // Lines (LF included).  singleName moves LastName into FirstName.
 std::string ContactLine(const ContactNode& n, bool singleName);
 std::string GroupLine(const GroupNode& n);
+
+// Writes data to a list file created anew with mode 0600; false on any failure.
+bool WriteListFile(const std::string& path, const std::string& data);
 
 std::string ContactFilePath();
 std::string GroupFilePath();

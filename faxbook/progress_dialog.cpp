@@ -5,6 +5,7 @@
 #include "common/installfolder.h"
 #include "common/langmodule.h"
 #include "common/ui/owner.h"
+#include "common/ui/dispatch.h"
 #include "faxbook/engine.h"
 #include "platform/codepage.h"
 #include "platform/dynlib.h"
@@ -67,5 +68,17 @@ void CFXSNMPDownload::EndDownloadDialog() {
 void CFXSNMPDownload::OnCancel(wxCommandEvent&) { EndDownloadDialog(); }
 
 void CFXSNMPDownload::OnClose(wxCloseEvent&) { EndDownloadDialog(); }
+
+void GaugeProgress::SetRange(int max) {
+  lst::ui::CallAfter([g = gauge_, max] {
+    if (*g) (*g)->SetRange(max > 0 ? max : 1);
+  });
+}
+
+void GaugeProgress::SetPos(int pos) {
+  lst::ui::CallAfter([g = gauge_, pos] {
+    if (*g && pos <= (*g)->GetRange()) (*g)->SetValue(pos);
+  });
+}
 
 }  // namespace lst::faxbook

@@ -3,10 +3,13 @@
 #include <wx/dialog.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
+#include <wx/weakref.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 
+#include "faxbook/engine.h"
 #include "platform/wintypes.h"
 
 namespace lst::faxbook {
@@ -38,6 +41,20 @@ class CFXSNMPDownload : public wxDialog {
   wxGauge* progress_ = nullptr;
   wxButton* cancelButton_ = nullptr;
   std::string commonFolder_;
+};
+
+// Hands a worker's progress to the gauge's thread; never touches the window
+// itself (a gauge already gone is left alone).  Made on the wx thread.
+class GaugeProgress : public ProgressSink {
+ public:
+  explicit GaugeProgress(wxGauge* gauge) : gauge_(std::make_shared<wxWeakRef<wxGauge>>(gauge)) {}
+  void SetRange(int max) override;
+  void SetPos(int pos) override;
+
+ private:
+  // The worker copies only the shared pointer; the reference itself is read on
+  // the wx thread and released there, with the last copy.
+  std::shared_ptr<wxWeakRef<wxGauge>> gauge_;
 };
 
 }  // namespace lst::faxbook

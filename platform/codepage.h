@@ -54,6 +54,8 @@ LST_API void UpperInPlace(char* text);
 // ok (when given) tells whether anything was dropped or malformed.
 LST_API std::string AnsiToUtf8(const std::string& ansi, bool* ok = nullptr);
 LST_API std::string Utf8ToAnsi(const std::string& utf8, bool* ok = nullptr);
+// UTF-8 into the ANSI code page, each character it lacks written as replacement.
+LST_API std::string Utf8ToAnsiReplacing(const std::string& utf8, char replacement = '?');
 LST_API std::string ToUtf8(const std::string& text, int codePage, bool* ok = nullptr);
 LST_API std::string FromUtf8(const std::string& utf8, int codePage, bool* ok = nullptr);
 // UTF-16LE as raw bytes (two a unit, no BOM).

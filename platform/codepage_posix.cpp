@@ -334,7 +334,9 @@ size_t SkipSource(int from, const unsigned char* p, size_t left) {
   return 1;
 }
 
-std::string Convert(const std::string& in, int from, int to, bool* ok) {
+// replacement: written in place of each character that cannot be converted (0:
+// the character is dropped).
+std::string Convert(const std::string& in, int from, int to, bool* ok, char replacement = 0) {
   if (ok) *ok = true;
   if (in.empty()) return {};
 
@@ -388,11 +390,15 @@ std::string Convert(const std::string& in, int from, int to, bool* ok) {
     }
     clean = false;
     if (err == EILSEQ) {
-      // Drop the character that cannot be converted, keep the rest.
+      // Drop (or replace) the character that cannot be converted, keep the rest.
       size_t skip = SkipSource(from, reinterpret_cast<const unsigned char*>(src), srcLeft);
       src += skip;
       srcLeft -= skip;
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (replacement != 0) {
+        if (written == out.size()) out.resize(out.size() * 2);
+        out[written++] = replacement;
+      }
       continue;
     }
     break;  // EINVAL: the text ends inside a character, which is dropped
@@ -525,6 +531,9 @@ std::string AnsiToUtf8(const std::string& ansi, bool* ok) {
 }
 std::string Utf8ToAnsi(const std::string& utf8, bool* ok) {
   return Convert(utf8, kUtf8, AnsiCodePage(), ok);
+}
+std::string Utf8ToAnsiReplacing(const std::string& utf8, char replacement) {
+  return Convert(utf8, kUtf8, AnsiCodePage(), nullptr, replacement);
 }
 std::string ToUtf8(const std::string& text, int codePage, bool* ok) {
   return Convert(text, codePage, kUtf8, ok);

@@ -6,6 +6,9 @@
 // returns.  Each write replaces the file atomically; nothing is cached.
 // A value or name holding CR or LF is refused (FALSE, ERROR_INVALID_PARAMETER).
 #pragma once
+#include <string>
+#include <vector>
+
 #include "platform/wintypes.h"
 
 LST_API DWORD GetPrivateProfileString(const char* section, const char* key, const char* def,
@@ -18,3 +21,19 @@ LST_API DWORD GetPrivateProfileSectionNames(char* out, DWORD size, const char* f
 // value null: delete the key; key null: delete the section.
 LST_API BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                        const char* file);
+
+namespace lst {
+struct ProfileEntry {
+  std::string key;
+  std::string value;
+};
+struct ProfileSection {
+  std::string name;
+  std::vector<ProfileEntry> entries;
+};
+// Replaces the whole file in one atomic write with the bytes that writing every
+// entry in order with WritePrivateProfileString into an empty file gives (section
+// and key names distinct).  A section without entries is left out.  A name or
+// value holding CR or LF is refused (FALSE, ERROR_INVALID_PARAMETER, file untouched).
+LST_API BOOL WriteProfileFile(const char* file, const std::vector<ProfileSection>& sections);
+}  // namespace lst

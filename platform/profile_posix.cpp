@@ -461,3 +461,41 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   }
   return ReplaceFile(file, content) ? TRUE : FALSE;
 }
+
+BOOL lst::WriteProfileFile(const char* file, const std::vector<ProfileSection>& sections) {
+  if (!file || !*file) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  size_t total = 0;
+  for (const ProfileSection& s : sections) {
+    if (HasLineBreak(s.name.c_str())) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    total += s.name.size() + 4;
+    for (const ProfileEntry& e : s.entries) {
+      if (HasLineBreak(e.key.c_str()) || HasLineBreak(e.value.c_str())) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+      }
+      total += e.key.size() + e.value.size() + 3;
+    }
+  }
+  std::string content;
+  content.reserve(total);
+  for (const ProfileSection& s : sections) {
+    if (s.entries.empty()) continue;
+    content += '[';
+    content += Trim(s.name);
+    content += "]\r\n";
+    for (const ProfileEntry& e : s.entries) {
+      content += Trim(e.key);
+      content += '=';
+      content += e.value;
+      content += "\r\n";
+    }
+  }
+  std::lock_guard<std::mutex> lock(g_writeMu);
+  return ReplaceFile(file, content) ? TRUE : FALSE;
+}

@@ -1,6 +1,6 @@
 // Per-user protection of secrets with AES-256-GCM.
 //
-// Blob: "LSTP", version byte, 12-byte random nonce, ciphertext, 16-byte tag;
+// Blob: 0 "LSP", version byte, 12-byte random nonce, ciphertext, 16-byte tag;
 // the five header bytes are authenticated too.  The key is 32 random bytes in
 // $USERPROFILE/.listara/protect.key (0600), made on first use and published with
 // link() so that two processes starting at once agree on one key.
@@ -21,7 +21,8 @@
 namespace lst {
 namespace {
 
-constexpr uint8_t kMagic[4] = {'L', 'S', 'T', 'P'};
+// Begins with a 0 byte, which no scrambled LDAP password of older versions holds.
+constexpr uint8_t kMagic[4] = {0, 'L', 'S', 'P'};
 constexpr uint8_t kVersion = 1;
 constexpr size_t kHeaderSize = 5;
 constexpr size_t kNonceSize = 12;

@@ -12,8 +12,10 @@
 #include <iostream>
 #include <string>
 
+#include "bench/bench_profile.h"
 #include "faxbook/engine.h"
 #include "modules/lstcrypt/lstcrypt.h"
+#include "bench/bench_profile.h"
 #include "platform/dynlib.h"
 #include "platform/registry.h"
 #include "tests/peers/device/device_sim.h"
@@ -63,7 +65,7 @@ void BM_EngineDownload(benchmark::State& state) {
 // The same download over SNMPv3 (HMAC-SHA, AES-128): one session per cell.
 void BM_EngineDownloadV3(benchmark::State& state) {
   HKEY key = nullptr;
-  RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\KANDRELDATA\\Listara\\Device", 0, nullptr, 0,
+  RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\KANDRELDATA\\Discovery\\Listara", 0, nullptr, 0,
                  KEY_ALL_ACCESS, nullptr, &key, nullptr);
   auto set = [key](const char* name, const std::string& v) {
     RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()),
@@ -117,28 +119,7 @@ BENCHMARK(BM_EngineDownload)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EngineDownloadV3)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SnmpwalkTables)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void SetUpProfile() {
-  char templ[] = "/tmp/lstbench.XXXXXX";
-  g_root = mkdtemp(templ);
-  std::filesystem::create_directories(g_root + "/profile/Listara");
-  setenv("USERPROFILE", (g_root + "/profile").c_str(), 1);
-  setenv("LISTARA_MACHINE_HIVE", (g_root + "/machine-hive.db").c_str(), 1);
-  setenv("LISTARA_CODEPAGE", "1252", 1);
-  const char* stage = getenv("LISTARA_STAGE");
-  std::string install = stage && *stage ? stage : LISTARA_STAGE_DIR;
-  HKEY key = nullptr;
-  RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\KANDRELDATA\\VQ\\Listara\\Info", 0, nullptr, 0,
-                 KEY_ALL_ACCESS, nullptr, &key, nullptr);
-  RegSetValueEx(key, "InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(install.c_str()),
-                static_cast<DWORD>(install.size() + 1));
-  RegCloseKey(key);
-  // No failure log during the run.
-  RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\KANDRELDATA\\Listara\\Settings", 0, nullptr, 0,
-                 KEY_ALL_ACCESS, nullptr, &key, nullptr);
-  DWORD off = 0;
-  RegSetValueEx(key, "EnableLog", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
-  RegCloseKey(key);
-}
+void SetUpProfile() { g_root = lst::bench::SetUpBenchProfile(LISTARA_STAGE_DIR); }
 
 }  // namespace
 

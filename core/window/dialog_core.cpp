@@ -13,6 +13,7 @@
 #include "common/device_selection.h"
 #include "common/langmodule.h"
 #include "common/password_scramble.h"
+#include "common/ldap_password.h"
 #include "common/snmp_settings.h"
 #include "core/window/lang_strings.h"
 #include "core/window/viewer_session.h"
@@ -442,32 +443,11 @@ void CLSTDialogCore::MigrateLdapPasswords() {
   for (int32_t i = 1; i <= servers; ++i) {
     Key server;
     if (!server.Open(serverPrefix + std::to_string(i), KEY_ALL_ACCESS)) return;
-    DWORD type = 0;
-    DWORD size = 0;
-    if (RegQueryValueEx(server.get(), "Password", nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-      return;
-    std::vector<uint8_t> stored(size + 1, 0);
-    if (RegQueryValueEx(server.get(), "Password", nullptr, &type, stored.data(), &size) !=
-        ERROR_SUCCESS)
-      return;
-    stored.resize(size);
-    if (type == REG_BINARY && lst::IsProtectedBlob(stored.data(), stored.size())) continue;
-    if (type != REG_SZ && type != REG_BINARY) continue;
-
-    // The plain text: a REG_SZ as it stands (up to its zero), an old scrambled
-    // REG_BINARY unscrambled.
-    std::vector<uint8_t> plain(stored.begin(), stored.end());
-    plain.push_back(0);
-    if (type == REG_BINARY) ScramblePassword(plain.data(), 0);
-    size_t length = std::strlen(reinterpret_cast<const char*>(plain.data()));
-    std::vector<uint8_t> blob;
-    bool ok = lst::ProtectData(plain.data(), length, blob);
-    lst::SecureZero(plain.data(), plain.size());
-    lst::SecureZero(stored.data(), stored.size());
-    if (!ok) return;
-    // One write replaces the value and its type.
-    RegSetValueEx(server.get(), "Password", 0, REG_BINARY, blob.data(),
-                  static_cast<DWORD>(blob.size()));
+    // Older forms (plain REG_SZ, scrambled REG_BINARY) are rewritten protected.
+    lst::StoredPassword form = lst::PasswordForm(server.get());
+    if (form == lst::StoredPassword::Missing) return;
+    if (form != lst::StoredPassword::Plain && form != lst::StoredPassword::Scrambled) continue;
+    if (!lst::CopyLdapPassword(server.get(), server.get())) return;
   }
 }
 

@@ -29,13 +29,24 @@ using CreateEngineAbFn = int (*)(const char*, HWND);
 using OpenFn = store::OpenFn;
 using CloseFn = store::CloseFn;
 
-class Key {
- public:
-  ~Key() {
-    if (h != nullptr) RegCloseKey(h);
+// One GET of a text value into out[256]; false (out emptied) on any failure.
+bool GetText(CMibSnmp& mib, const char* oid, char* out) {
+  std::memset(out, 0, 256);
+  mib.FormPduWithOid(oid);
+  if (mib.SnmpGetErrorCode() != 0 || mib.SnmpGetStringValue(out, 256) != 0) {
+    std::memset(out, 0, 256);
+    return false;
   }
-  HKEY h = nullptr;
-};
+  return true;
+}
+
+// The crypto module's sized export: four texts of textSize bytes each.
+using DecryptIdFileSizedFn = int (*)(const char* idFilePath, char* text1, char* userName,
+                                     char* authPassword, char* privPassword, size_t textSize,
+                                     int* authCode, int* privCode);
+constexpr const char* kDecryptSized = "DecryptIDFileSized";
+
+}  // namespace
 
 // A REG_SZ value into a zero-filled buffer; false when missing.
 bool ReadText(HKEY key, const char* name, char* buf, DWORD size) {
@@ -78,25 +89,6 @@ bool ReadDword(const std::string& keyPath, const char* name, DWORD& value) {
          type == REG_DWORD;
 }
 
-// One GET of a text value into out[256]; false (out emptied) on any failure.
-bool GetText(CMibSnmp& mib, const char* oid, char* out) {
-  std::memset(out, 0, 256);
-  mib.FormPduWithOid(oid);
-  if (mib.SnmpGetErrorCode() != 0 || mib.SnmpGetStringValue(out, 256) != 0) {
-    std::memset(out, 0, 256);
-    return false;
-  }
-  return true;
-}
-
-// The crypto module's sized export: four texts of textSize bytes each.
-using DecryptIdFileSizedFn = int (*)(const char* idFilePath, char* text1, char* userName,
-                                     char* authPassword, char* privPassword, size_t textSize,
-                                     int* authCode, int* privCode);
-constexpr const char* kDecryptSized = "DecryptIDFileSized";
-
-}  // namespace
-
 V3Credentials::~V3Credentials() {
   explicit_bzero(text1, sizeof text1);
   explicit_bzero(userName, sizeof userName);
@@ -116,6 +108,13 @@ bool DecryptCredentials(const std::string& moduleFile, const char* idFilePath, V
                 sizeof c.text1 == sizeof c.privPassword);
   return decrypt(idFilePath, c.text1, c.userName, c.authPassword, c.privPassword, sizeof c.text1,
                  &c.authCode, &c.privCode) != 0;
+}
+
+bool CryptoModuleUsable(const std::string& moduleFile) {
+  std::string common = CommonFolder();
+  if (common.empty() || moduleFile.empty()) return false;
+  Library crypto(JoinPath(common, moduleFile));
+  return crypto.get() != nullptr && GetProc<DecryptIdFileSizedFn>(crypto.get(), kDecryptSized);
 }
 
 void ReadSnmpVersionSettings(int* version, char idFilePath[260]) {
@@ -154,6 +153,44 @@ void ReadSnmpCommunity(char community[260]) {
     std::strcpy(community, "public");
 }
 
+SnmpSetup SetUpDeviceSnmp(CMibSnmp& mib, const char* address, int version, const char* idFile,
+                          const std::string& cryptoModule, const std::string& settingsKey) {
+  // The address by its form: IPX is hex network:node; anything else is an IPv4
+  // or IPv6 address or a host name.
+  CTarget target;
+  IpxAddress ipx(address);
+  if (ipx.valid())
+    target.set_address(ipx);
+  else
+    target.set_address(IpAddress(address));
+  char community[MAX_PATH] = {};
+  if (version == 1) {
+    ReadSnmpCommunity(community);
+    target.set_readcommunity(community);
+    mib.SetCommunityName(community);
+    mib.SetSnmpVersion(1);
+  } else if (version == 3) {
+    mib.SetSnmpVersion(3);
+    V3Credentials creds;
+    if (!DecryptCredentials(cryptoModule, idFile, creds)) return SnmpSetup::NoCredentials;
+    mib.PopulateV3Parameters("", creds.privPassword, creds.userName, creds.authPassword,
+                             creds.text1, "", 3, creds.privCode == 1 ? 2 : 3, 1, creds.authCode,
+                             creds.privCode);
+  }
+  GenAddress back;
+  target.get_address(back);
+  std::string text = back.get_printable();
+  if (text.empty()) return SnmpSetup::NoAddress;
+  mib.SetIPOrIPXAddress(text.c_str());
+
+  // "TimeOut" counts hundredths of a second: the target keeps them, the wrapper
+  // counts seconds.
+  DWORD timeOut = ReadTimeOut(settingsKey);
+  target.set_timeout(timeOut);
+  mib.SetTimeOut(static_cast<int>(timeOut / 100 < 1 ? 1 : timeOut / 100));
+  return SnmpSetup::Ok;
+}
+
 bool ReadDeviceBookFileTimes(char contactTime[256], char groupTime[256]) {
   std::memset(contactTime, 0, 256);
   std::memset(groupTime, 0, 256);
@@ -173,83 +210,71 @@ bool ReadDeviceBookFileTimes(char contactTime[256], char groupTime[256]) {
   }
   int version = 0;
   char idFile[MAX_PATH] = {};
-  char community[MAX_PATH] = {};
   ReadSnmpVersionSettings(&version, idFile);
-  ReadSnmpCommunity(community);
-
-  // The address by its form: IPX is hex network:node; anything else is an IPv4
-  // or IPv6 address or a host name.
-  CTarget target;
-  IpxAddress ipx(address);
-  if (ipx.valid())
-    target.set_address(ipx);
-  else
-    target.set_address(IpAddress(address));
-  if (version == 1) target.set_readcommunity(community);
-
   CMibSnmp mib;
-  if (version == 1) {
-    mib.SetCommunityName(community);
-    mib.SetSnmpVersion(1);
-  } else if (version == 3) {
-    mib.SetSnmpVersion(3);
-    V3Credentials creds;
-    if (!DecryptCredentials(lang.Text(12001), idFile, creds)) return false;
-    mib.PopulateV3Parameters("", creds.privPassword, creds.userName, creds.authPassword,
-                             creds.text1, "", 3, creds.privCode == 1 ? 2 : 3, 1, creds.authCode,
-                             creds.privCode);
-  }
-  GenAddress back;
-  target.get_address(back);
-  std::string text = back.get_printable();
-  if (text.empty()) return false;
-  mib.SetIPOrIPXAddress(text.c_str());
-
-  // "TimeOut" counts hundredths of a second: the target keeps them, the wrapper
-  // counts seconds.
-  DWORD timeOut = ReadTimeOut(settingsKey);
-  target.set_timeout(timeOut);
-  mib.SetTimeOut(static_cast<int>(timeOut / 100 < 1 ? 1 : timeOut / 100));
-
+  if (SetUpDeviceSnmp(mib, address, version, idFile, lang.Text(12001), settingsKey) !=
+      SnmpSetup::Ok)
+    return false;
   if (!GetText(mib, kContactTimeOid, contactTime)) return false;
   return GetText(mib, kGroupTimeOid, groupTime);
 }
 
-char ImportDeviceBook(ImportContext& ctx, int deviceIndex, HWND owner) {
-  if (deviceIndex == -2) return 0;
+bool RecordDevice(ImportContext& ctx, int deviceIndex, char address[257], char name[257]) {
   if (deviceIndex == -1) {
     ctx.Box(211, MB_ICONWARNING | MB_TASKMODAL);
-    return 0;
+    return false;
   }
-  char address[257], name[257];
   {
     Key device;
     if (RegOpenKeyEx(HKEY_CURRENT_USER, ctx.Text(515).c_str(), 0, KEY_READ, &device.h) !=
         ERROR_SUCCESS) {
       ctx.Box(211, MB_ICONWARNING | MB_TASKMODAL);
-      return 0;
+      return false;
     }
     std::string n = std::to_string(deviceIndex);
-    if (!ReadText(device.h, ("Address" + n).c_str(), address, sizeof address) ||
-        !ReadText(device.h, ("Name" + n).c_str(), name, sizeof name)) {
+    if (!ReadText(device.h, ("Address" + n).c_str(), address, 257) ||
+        !ReadText(device.h, ("Name" + n).c_str(), name, 257)) {
       ctx.Box(342, MB_ICONERROR | MB_TASKMODAL);
-      return 0;
+      return false;
     }
   }
+  Key settings;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, ctx.Text(517).c_str(), 0, KEY_WRITE, &settings.h) !=
+      ERROR_SUCCESS) {
+    ctx.Box(342, MB_ICONWARNING | MB_TASKMODAL);
+    return false;
+  }
+  if (!WriteText(settings.h, "Last Retrieved", address) ||
+      !WriteText(settings.h, "Last RetName", name)) {
+    ctx.Box(342, MB_ICONERROR);
+    return false;
+  }
+  return true;
+}
+
+bool EnsureUnreadStoreFiles(ImportContext& ctx, const ListImportOptions& o, store::OpenFn open,
+                            store::CloseFn close) {
+  struct {
+    bool read;
+    const std::string& file;
+  } files[] = {{o.readGroups, o.groupFile}, {o.readContacts, o.contactFile}};
+  for (const auto& f : files) {
+    if (f.read) continue;
+    if (!store::OpenWithRetry(open, close, f.file.c_str(), 'w')) {
+      close();
+      ctx.Box(344, MB_ICONERROR | MB_TASKMODAL);
+      return false;
+    }
+    close();
+  }
+  return true;
+}
+
+char ImportDeviceBook(ImportContext& ctx, int deviceIndex, HWND owner) {
+  if (deviceIndex == -2) return 0;
+  char address[257], name[257];
+  if (!RecordDevice(ctx, deviceIndex, address, name)) return 0;
   std::string settingsKey = ctx.Text(517);
-  {
-    Key settings;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, settingsKey.c_str(), 0, KEY_WRITE, &settings.h) !=
-        ERROR_SUCCESS) {
-      ctx.Box(342, MB_ICONWARNING | MB_TASKMODAL);
-      return 0;
-    }
-    if (!WriteText(settings.h, "Last Retrieved", address) ||
-        !WriteText(settings.h, "Last RetName", name)) {
-      ctx.Box(342, MB_ICONERROR);
-      return 0;
-    }
-  }
   char contactTime[256], groupTime[256];
   if (!ReadDeviceBookFileTimes(contactTime, groupTime)) {
     contactTime[0] = '\0';
@@ -313,20 +338,10 @@ char ImportDeviceBook(ImportContext& ctx, int deviceIndex, HWND owner) {
   o.skipNameTest = ReadDword(settingsKey, "TX7731", tx) && tx != 0;
 
   // A list that is not read still leaves its store file in place.
-  struct {
-    bool read;
-    const std::string& file;
-  } files[] = {{o.readGroups, o.groupFile}, {o.readContacts, o.contactFile}};
-  for (const auto& f : files) {
-    if (f.read) continue;
-    if (!store::OpenWithRetry(open, close, f.file.c_str(), 'w')) {
-      close();
-      ::unlink(o.groupList.c_str());
-      ::unlink(o.contactList.c_str());
-      ctx.Box(344, MB_ICONERROR | MB_TASKMODAL);
-      return 0;
-    }
-    close();
+  if (!EnsureUnreadStoreFiles(ctx, o, open, close)) {
+    ::unlink(o.groupList.c_str());
+    ::unlink(o.contactList.c_str());
+    return 0;
   }
   store.Free();
   if (!o.readGroups) ::unlink(o.groupList.c_str());

@@ -2,6 +2,11 @@
 #pragma once
 #include <string>
 
+#include "common/store_api.h"
+#include "platform/registry.h"
+
+class CMibSnmp;
+
 namespace lst::mngr {
 
 // What the import does with a result of CreateEngineAB.
@@ -40,5 +45,42 @@ struct V3Credentials {
 // the credentials file through its sized export; false when the module, the
 // export or the file fails.
 bool DecryptCredentials(const std::string& moduleFile, const char* idFilePath, V3Credentials& out);
+// The crypto module loads from the Common folder and offers its export.
+bool CryptoModuleUsable(const std::string& moduleFile);
+
+// A registry key closed when the object goes.
+class Key {
+ public:
+  Key() = default;
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+  ~Key() {
+    if (h != nullptr) RegCloseKey(h);
+  }
+  HKEY h = nullptr;
+};
+// A REG_SZ value into a zero-filled buffer; false when missing.
+bool ReadText(HKEY key, const char* name, char* buf, DWORD size);
+bool WriteText(HKEY key, const char* name, const char* text);
+// "TimeOut" under the settings key, created with its default when missing.
+DWORD ReadTimeOut(const std::string& settingsKey);
+bool ReadDword(const std::string& keyPath, const char* name, DWORD& value);
+
+// The request to the device at address as the settings say: the version's
+// community or v3 credentials (crypto module cryptoModule), the address by its
+// form and "TimeOut".
+enum class SnmpSetup { Ok, NoCredentials, NoAddress };
+SnmpSetup SetUpDeviceSnmp(CMibSnmp& mib, const char* address, int version, const char* idFile,
+                          const std::string& cryptoModule, const std::string& settingsKey);
+
+struct ImportContext;
+struct ListImportOptions;
+// The chosen device's "Address" and "Name" (index deviceIndex), recorded as
+// "Last Retrieved" and "Last RetName"; false after the box of a failure.
+bool RecordDevice(ImportContext& ctx, int deviceIndex, char address[257], char name[257]);
+// The store files of the lists that are not read exist afterwards; false after
+// error 344.
+bool EnsureUnreadStoreFiles(ImportContext& ctx, const ListImportOptions& o, store::OpenFn open,
+                            store::CloseFn close);
 
 }  // namespace lst::mngr

@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/dynlib.h"
@@ -20,6 +21,12 @@ class ManagerTest : public ListaraTest {
   void SetUp() override {
     ListaraTest::SetUp();
     MakeDirs(JoinPath(profile_, "Listara"));
+  }
+
+  // The data folder emptied (the store books gone), as after the refresh command.
+  void FreshDataFolder() {
+    std::system(("rm -rf '" + InProfile("Listara") + "'").c_str());
+    MakeDirs(InProfile("Listara"));
   }
 
   using GetAddressBookFn = char (*)(const char*, unsigned, HWND);

@@ -8,6 +8,7 @@
 #include "platform/registry.h"
 #include "tests/manager/book_fixture.h"
 #include "tests/manager/device_lists.h"
+#include "tests/manager/peer_settings.h"
 #include "tests/manager/store_view.h"
 
 namespace {
@@ -16,24 +17,15 @@ using lst::test::BoxRecorder;
 using lst::test::ByDisplayName;
 using lst::test::ContactLine;
 using lst::test::GroupLine;
+using lst::test::kDeviceKey;
+using lst::test::kSettingsKey;
+using lst::test::SetText;
 using lst::test::StoreView;
 using lst::test::WriteFile;
 
 constexpr const char* kDeviceBook = "Device Address Book";
-constexpr const char* kDeviceKey = "Software\\KANDRELDATA\\Discovery\\Listara";
-constexpr const char* kSettingsKey = "Software\\KANDRELDATA\\Listara\\Settings";
 // IPX has no transport: the time stamps fail at once.
 constexpr const char* kAddress = "00000001:000000000001";
-
-void SetText(const char* keyPath, const char* name, const std::string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                           nullptr),
-            ERROR_SUCCESS);
-  RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(key);
-}
 
 void SetDword(const char* keyPath, const char* name, DWORD value) {
   HKEY key = nullptr;

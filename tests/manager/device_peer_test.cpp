@@ -2,9 +2,8 @@
 // simulator over SNMP v1 and v3, and the import fills the device book.
 #include <gtest/gtest.h>
 
-#include "modules/lstcrypt/lstcrypt.h"
-#include "platform/registry.h"
 #include "tests/manager/book_fixture.h"
+#include "tests/manager/peer_settings.h"
 #include "tests/manager/store_view.h"
 #include "tests/peers/device/device_sim.h"
 
@@ -12,10 +11,11 @@ namespace {
 using lst::test::BoxRecorder;
 using lst::test::ByDisplayName;
 using lst::test::DeviceSim;
+using lst::test::GetText;
+using lst::test::kDeviceKey;
+using lst::test::kSettingsKey;
+using lst::test::SetText;
 using lst::test::StoreView;
-
-constexpr const char* kDeviceKey = "Software\\KANDRELDATA\\Discovery\\Listara";
-constexpr const char* kSettingsKey = "Software\\KANDRELDATA\\Listara\\Settings";
 
 // Groups 12 (members 5 by fax and by e-mail) and 30 (member 7 by fax); contacts
 // 5, 7 and one in no group.
@@ -38,26 +38,6 @@ constexpr const char* kDevice = R"({
   ]
 })";
 
-void SetText(const char* path, const char* name, const std::string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                           nullptr),
-            ERROR_SUCCESS);
-  RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(key);
-}
-
-std::string GetText(const char* path, const char* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return "<no key>";
-  char buf[300] = {};
-  DWORD type = 0, size = sizeof buf - 1;
-  LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
-  RegCloseKey(key);
-  return rc == ERROR_SUCCESS ? std::string(buf) : "<missing>";
-}
-
 class DevicePeerTest : public lst::test::ManagerTest {
  protected:
   void SetUp() override {
@@ -70,20 +50,7 @@ class DevicePeerTest : public lst::test::ManagerTest {
     sim_.reset();
     ManagerTest::TearDown();
   }
-  void UseV3() {
-    HMODULE crypto = LoadLibrary(InCommon("lstcrypt.so").c_str());
-    ASSERT_NE(crypto, nullptr);
-    auto encrypt = GetProc<EncryptIDFileSizedFn>(crypto, "EncryptIDFileSized");
-    ASSERT_NE(encrypt, nullptr);
-    std::string path = InProfile("device.id");
-    int auth = 2, priv = 4;
-    ASSERT_NE(encrypt(path.c_str(), "TAG", DeviceSim::kUserSha, DeviceSim::kAuthPassword,
-                      DeviceSim::kPrivPassword, &auth, &priv, kIdFileTextSize),
-              0);
-    FreeLibrary(crypto);
-    SetText(kDeviceKey, "Last Selected SNMP Version", "V3");
-    SetText(kDeviceKey, "IDFilePath", path);
-  }
+  void UseV3() { lst::test::UseV3(InCommon("lstcrypt.so"), InProfile("device.id")); }
   std::unique_ptr<DeviceSim> sim_;
 };
 
@@ -94,8 +61,7 @@ TEST_F(DevicePeerTest, SimulatedBookLandsInTheDeviceBook) {
   } cases[] = {{"127.0.0.1", false}, {"::1", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
-    std::system(("rm -rf '" + InProfile("Listara") + "'").c_str());
-    lst::MakeDirs(InProfile("Listara"));
+    FreshDataFolder();
     SetText(kDeviceKey, "Address0", c.address);
     SetText(kDeviceKey, "Name0", "Sim device");
     SetText(kSettingsKey, "Last Retrieved", "");
@@ -111,23 +77,9 @@ TEST_F(DevicePeerTest, SimulatedBookLandsInTheDeviceBook) {
     EXPECT_EQ(GetText(kSettingsKey, "ContFile Time"), "20240203050709");
     EXPECT_EQ(GetText(kSettingsKey, "GrpFile Time"), "20240203050710");
 
-    StoreView store(common_);
-    auto groups = store.Groups("PublicGrpDB");
-    ASSERT_EQ(groups.size(), 2u);
-    EXPECT_EQ(groups[0].name, "Sales");
-    EXPECT_EQ(groups[0].reading, "SALES");
-    EXPECT_EQ(groups[0].extra, "12");
-    EXPECT_EQ(groups[1].name, "Music");
-    EXPECT_EQ(groups[1].extra, "30");
-    auto contacts = store.Contacts("PublicConDB", true);
-    ASSERT_EQ(contacts.size(), 3u);
-    const ContactRecord* ann = ByDisplayName(contacts, "Ann Lee");
-    const ContactRecord* bob = ByDisplayName(contacts, "Bob Roe");
-    ASSERT_TRUE(ann && bob);
-    EXPECT_EQ(ann->GroupDestinationKinds[0], 5);
-    EXPECT_EQ(bob->GroupDestinationKinds[1], 1);
-    EXPECT_EQ(groups[0].members, (std::vector<int>{ann->ContactKey}));
-    EXPECT_EQ(groups[1].members, (std::vector<int>{bob->ContactKey}));
+    ContactRecord annRecord{};
+    lst::test::ExpectSalesAndMusicBook(common_, "12", "30", 3u, &annRecord);
+    const ContactRecord* ann = &annRecord;
     // Options in device numbering, converted: ECM 2 -> 1, transmission 0 -> 1,
     // line 0 -> 2, resolution 2 -> 1, page width 140 -> 1.
     EXPECT_EQ(ann->ErrorCorrectionMode, 1);

@@ -306,3 +306,28 @@ TEST_F(ProfileTest, DoubleByteNamesAndTruncation) {
 }
 
 }  // namespace
+
+TEST_F(ProfileTest, WholeFileWriterGivesTheBytesOfSingleWrites) {
+  std::vector<lst::ProfileSection> sections = {
+      {" Entry 1 ", {{"First", "Anna"}, {" Last ", " Berg "}, {"Empty", ""}}},
+      {"Nothing", {}},
+      {"Entry 2", {{"First", "\x93\xfa\x96\x7b"}, {"Mail", "a=b@example.com"}}},
+  };
+  std::string single = profile_ + "/single.ini";
+  for (const auto& s : sections)
+    for (const auto& e : s.entries)
+      ASSERT_TRUE(WritePrivateProfileString(s.name.c_str(), e.key.c_str(), e.value.c_str(),
+                                            single.c_str()));
+  WriteFile(file_, "[Old]\nstale=1\n");  // replaced, not merged
+  ASSERT_TRUE(lst::WriteProfileFile(file_.c_str(), sections));
+  EXPECT_EQ(ReadFile(file_), ReadFile(single));
+  EXPECT_EQ(Get("Entry 2", "Mail", "", 32), "a=b@example.com");
+
+  // A line break anywhere refuses the whole write and leaves the file as it was.
+  std::string before = ReadFile(file_);
+  SetLastError(0);
+  EXPECT_FALSE(lst::WriteProfileFile(file_.c_str(), {{"S", {{"k", "a\nb"}}}}));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(lst::WriteProfileFile(file_.c_str(), {{"S\r", {{"k", "v"}}}}));
+  EXPECT_EQ(ReadFile(file_), before);
+}

@@ -31,7 +31,7 @@ TEST_F(ProtectTest, RoundTripsUnderAPrivateKey) {
                                   std::string("\0binary\xff", 8), std::string(5000, 'x')}) {
     Bytes blob = Protect(Of(text));
     ASSERT_EQ(blob.size(), text.size() + 33);  // header 5, nonce 12, tag 16
-    EXPECT_EQ(std::string(blob.begin(), blob.begin() + 5), std::string("LSTP\x01"));
+    EXPECT_EQ(std::string(blob.begin(), blob.begin() + 5), std::string("\0LSP\x01", 5));
     EXPECT_TRUE(lst::IsProtectedBlob(blob.data(), blob.size()));
     if (!text.empty()) {  // the text does not show
       EXPECT_EQ(std::search(blob.begin(), blob.end(), text.begin(), text.end()), blob.end());

@@ -15,12 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace lst::test {
-namespace {
-std::string SourceRoot() {
-  const char* v = std::getenv("LISTARA_SOURCE");
-  return v && *v ? v : LISTARA_SOURCE_DIR;
-}
-}  // namespace
 
 BoxPeer::BoxPeer(std::string workDir) : dir_(std::move(workDir)) { fs::create_directories(dir_); }
 

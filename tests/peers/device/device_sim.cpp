@@ -20,12 +20,13 @@
 namespace fs = std::filesystem;
 
 namespace lst::test {
-namespace {
 
 std::string SourceRoot() {
   const char* v = std::getenv("LISTARA_SOURCE");
   return v && *v ? v : LISTARA_SOURCE_DIR;
 }
+
+namespace {
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -54,6 +54,9 @@ class DeviceSim {
   int pid_ = -1;
 };
 
+// The source tree of the peers' scripts ($LISTARA_SOURCE, else the build's).
+std::string SourceRoot();
+
 // Ends a child process of a peer (SIGTERM, then SIGKILL after 2 s) and sets
 // pid to -1; nothing when pid is not above 0.
 void StopChild(int& pid);
