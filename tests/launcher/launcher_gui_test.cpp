@@ -127,14 +127,20 @@ TEST_F(LauncherProgramTest, UnknownCallerTitleOpensNothing) {
 TEST_F(LauncherProgramTest, StartsWithoutCommonAndShowsItsBox) {
   std::string folder = root_ + "/bare";
   fs::create_directories(folder);
-  ChildProcess launcher({InstallProgramIn(folder)});
-  // The box is up when the program has a window; closing it ends the program.
-  pid_t pid = launcher.pid();
+  std::string program = InstallProgramIn(folder);
   bool box = false;
   int code = -1;
-  for (int i = 0; i < 150 && launcher.pid() > 0; ++i) {
-    if (CloseWindowsOf(pid)) box = true;
-    code = launcher.Wait(200);
+  // A child that could not open the test's display under heavy load tells
+  // nothing about the box: start it again (at most three times).
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ChildProcess launcher({program});
+    // The box is up when the program has a window; closing it ends the program.
+    pid_t pid = launcher.pid();
+    for (int i = 0; i < 150 && launcher.pid() > 0; ++i) {
+      if (CloseWindowsOf(pid)) box = true;
+      code = launcher.Wait(200);
+    }
+    if (box || code != lst::launch::kNoDisplay) break;
   }
   EXPECT_TRUE(box);
   EXPECT_EQ(code, lst::launch::kNoLanguageModule);
