@@ -20,6 +20,7 @@
 #include "common/langmodule.h"
 #include "common/ui/dispatch.h"
 #include "common/ui/instance.h"
+#include "core/window/device_probes.h"
 #include "core/window/lang_strings.h"
 #include "core/window/template_layout.h"
 #include "core/window/viewer_session.h"
@@ -312,7 +313,10 @@ void CLSTDialog::RestoreViewState() {
 
 // The device probe sets the two capability flags once it exists; until then
 // they keep their start values.
-void CLSTDialog::ProbeDeviceCapabilities() {}
+void CLSTDialog::ProbeDeviceCapabilities() {
+  // A failure (no crypto module) leaves both flags as they are.
+  DeviceProbes(*this).ProbeDeviceCapabilities(Session().printerName);
+}
 
 // --- close ---
 
