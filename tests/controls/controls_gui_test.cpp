@@ -97,6 +97,15 @@ class ControlsGuiTest : public lst::test::ListaraTest {
       Settle(30);
     }
     if (paintsBefore >= 0) EXPECT_EQ(paints_, paintsBefore) << "repainted during the drag";
+    if (const char* shot = std::getenv("LISTARA_DRAG_SHOT")) {  // a look at the feedback line
+      wxScreenDC screen;
+      wxBitmap bmp(600, 400);
+      wxMemoryDC mem(bmp);
+      mem.Blit(0, 0, 600, 400, &screen, 0, 0);
+      mem.SelectObject(wxNullBitmap);
+      wxInitAllImageHandlers();
+      bmp.SaveFile(shot, wxBITMAP_TYPE_PNG);
+    }
     Mouse(bar, wxEVT_LEFT_UP, mid + wxPoint(dx * 3, dy * 3));
   }
   wxFrame* frame_ = nullptr;

@@ -11,6 +11,7 @@
 #include <wx/toolbar.h>
 #include <wx/treectrl.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -59,6 +60,18 @@ std::string GetText(const std::string& keyPath, const std::string& name) {
 
 std::string Label(wxMenuItem* item) {
   return item != nullptr ? item->GetItemLabel().utf8_string() : "<missing>";
+}
+
+// Presses a bar at its middle, moves it by (dx, dy) and releases it there.
+void DragBar(wxWindow* bar, int dx, int dy) {
+  wxPoint mid(bar->GetSize().x / 2, bar->GetSize().y / 2);
+  for (auto [type, at] : {std::pair{wxEVT_LEFT_DOWN, mid}, {wxEVT_MOTION, mid + wxPoint(dx, dy)},
+                          {wxEVT_LEFT_UP, mid + wxPoint(dx, dy)}}) {
+    wxMouseEvent e(type);
+    e.SetPosition(at);
+    e.SetEventObject(bar);
+    bar->GetEventHandler()->ProcessEvent(e);
+  }
 }
 
 class FurnitureTest : public lst::test::ListaraTest {
@@ -221,16 +234,7 @@ TEST_F(FurnitureTest, TreeBarDragMovesThePanesAndStoresItsOffset) {
     auto* bar = dialog_->m_treeBar;
     wxRect tree = dialog_->m_treeCtrl->GetRect(), list = dialog_->m_contactList->GetRect();
     EXPECT_EQ(tree.width, 180 + 10);  // moved by the stored offset
-    wxPoint mid(bar->GetSize().x / 2, bar->GetSize().y / 2);
-    auto mouse = [&](wxEventType type, wxPoint p) {
-      wxMouseEvent e(type);
-      e.SetPosition(p);
-      e.SetEventObject(bar);
-      bar->GetEventHandler()->ProcessEvent(e);
-    };
-    mouse(wxEVT_LEFT_DOWN, mid);
-    mouse(wxEVT_MOTION, mid + wxPoint(20, 0));
-    mouse(wxEVT_LEFT_UP, mid + wxPoint(20, 0));
+    DragBar(bar, 20, 0);
     EXPECT_EQ(dialog_->m_treeCtrl->GetSize().x, tree.width + 20);
     EXPECT_EQ(dialog_->m_contactList->GetPosition().x, list.x + 20);
     EXPECT_EQ(dialog_->m_contactList->GetRect().GetRight(), list.GetRight());
@@ -241,6 +245,46 @@ TEST_F(FurnitureTest, TreeBarDragMovesThePanesAndStoresItsOffset) {
   PutText("#519", "SplitOffset", "61");
   Run({[&](wxFrame*) {
     EXPECT_EQ(dialog_->m_treeCtrl->GetSize().x, 180);
+    return true;
+  }});
+}
+
+TEST_F(FurnitureTest, SelectionModeBarsMoveTheDestinationArea) {
+  BoxRecorder rec;
+  Session().selectionMode = 1;
+  std::strcpy(Session().printerName, "printer");
+  Run({[&](wxFrame* f) {
+    EXPECT_NE(f->FindWindow(3031), nullptr);
+    auto* fax = dialog_->m_selectedFax;
+    auto* mail = dialog_->m_selectedEmail;
+    wxRect tree = dialog_->m_treeCtrl->GetRect(), faxRect = fax->GetRect();
+    DragBar(dialog_->m_areaBar, 0, 10);
+    EXPECT_EQ(dialog_->m_treeCtrl->GetSize().y, tree.height + 10);
+    EXPECT_EQ(fax->GetPosition().y, faxRect.y + 10);
+    wxRect mailRect = mail->GetRect();
+    faxRect = fax->GetRect();
+    wxPoint label = f->FindWindow(3042)->GetPosition();
+    DragBar(dialog_->m_destBar, -15, 0);
+    EXPECT_EQ(fax->GetSize().x, faxRect.width - 15);
+    EXPECT_EQ(mail->GetPosition().x, mailRect.x - 15);
+    EXPECT_EQ(f->FindWindow(3042)->GetPosition().x, label.x - 15);
+    // The labels fit their texts; OK and the Remove buttons start disabled.
+    EXPECT_EQ(f->FindWindow(3043)->GetLabel().utf8_string(), "#575");
+    EXPECT_FALSE(f->FindWindow(3034)->IsEnabled());
+    EXPECT_FALSE(f->FindWindow(3032)->IsEnabled());
+    return true;
+  }});
+  EXPECT_EQ(GetText("#519", "SplitOffset3"), "10");
+  // The horizontal drop made bar 3028 3 pixels wide at the list's edge: its
+  // centre stands 1 pixel left of where it was created.
+  EXPECT_EQ(GetText("#519", "SplitOffset2"), "-16");
+  // Stored offsets that would leave a pane without height or width count as 0.
+  PutText("#519", "SplitOffset3", "-5000");
+  PutText("#519", "SplitOffset2", "5000");
+  Run({[&](wxFrame*) {
+    EXPECT_EQ(dialog_->m_nHorzSplitOffset, 0);
+    EXPECT_GT(dialog_->m_selectedEmail->GetSize().x, 0);
+    EXPECT_GT(dialog_->m_treeCtrl->GetSize().y, 0);
     return true;
   }});
 }
@@ -307,6 +351,7 @@ TEST_F(FurnitureTest, ProgressDialogCancelAndWorkerClose) {
     wxCommandEvent cancel(wxEVT_BUTTON, 2);
     d->ProcessWindowEvent(cancel);
     d->ProcessWindowEvent(cancel);
+    d->Close();  // and the close box
     EXPECT_EQ(d->m_bCancel.load(), 1);
     EXPECT_FALSE(d->IsShown());
     EXPECT_TRUE(f->IsEnabled());
@@ -356,20 +401,46 @@ TEST_F(FurnitureTest, AboutBoxVersionCases) {
   EXPECT_TRUE(rec.boxes.empty());
 }
 
-// The window as a user sees it, with the product's own strings (for a look).
+void SaveScreen(const wxRect& r, const char* path) {
+  wxScreenDC screen;
+  wxBitmap bmp(r.width, r.height);
+  wxMemoryDC mem(bmp);
+  mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+  mem.SelectObject(wxNullBitmap);
+  wxInitAllImageHandlers();
+  bmp.SaveFile(path, wxBITMAP_TYPE_PNG);
+}
+
+// The window as a user sees it, with the product's own strings (for a look):
+// LISTARA_SHOT names the PNG; LISTARA_SHOT_MODE "selection" opens selection
+// mode, "about" the About box.
 TEST_F(FurnitureTest, Screenshot) {
   const char* out = std::getenv("LISTARA_SHOT");
   if (out == nullptr) GTEST_SKIP() << "set LISTARA_SHOT to a PNG path";
+  std::string mode = std::getenv("LISTARA_SHOT_MODE") ? std::getenv("LISTARA_SHOT_MODE") : "";
   BoxRecorder rec;
+  if (mode == "selection") {
+    Session().selectionMode = 1;
+    std::strcpy(Session().printerName, "printer");
+  }
+  if (mode == "about") {
+    lst::test::WriteFile(install_ + "/listara.ini", "[LST]\nAppVersion=2.1\n");
+    class About : public CAbout {
+     public:
+      explicit About(std::string folder) : folder_(std::move(folder)) {}
+      std::string LanguageFolder() override { return folder_; }
+      std::string folder_;
+    } about(common_);
+    InstallFolder() = install_ + "/";
+    ASSERT_TRUE(about.OnInitDialog());
+    about.Show();
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+    lst::ui::PumpUntil([&] { return std::chrono::steady_clock::now() >= until; });
+    SaveScreen(about.GetScreenRect(), out);
+    return;
+  }
   Run({lst::test::Wait(800), [&](wxFrame* f) {
-         wxRect r = f->GetScreenRect();
-         wxScreenDC screen;
-         wxBitmap bmp(r.width, r.height);
-         wxMemoryDC mem(bmp);
-         mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-         mem.SelectObject(wxNullBitmap);
-         wxInitAllImageHandlers();
-         bmp.SaveFile(out, wxBITMAP_TYPE_PNG);
+         SaveScreen(f->GetScreenRect(), out);
          return true;
        }},
       common_);
