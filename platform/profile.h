@@ -18,3 +18,27 @@ LST_API DWORD GetPrivateProfileSectionNames(char* out, DWORD size, const char* f
 // value null: delete the key; key null: delete the section.
 LST_API BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                        const char* file);
+
+#include <memory>
+#include <string>
+
+namespace lst {
+// A read-only snapshot of an INI file: one parse, then any number of lookups
+// that answer as GetPrivateProfileString does on the file as it was (whole
+// values, not cut to a buffer).  Take a new one to see later writes.
+class LST_API ProfileSnapshot {
+ public:
+  explicit ProfileSnapshot(const char* file);
+  ~ProfileSnapshot();
+  ProfileSnapshot(const ProfileSnapshot&) = delete;
+  ProfileSnapshot& operator=(const ProfileSnapshot&) = delete;
+
+  std::string Get(const char* section, const char* key, const char* def = "") const;
+  int GetInt(const char* section, const char* key) const;  // atoi of Get
+  bool HasSection(const char* section) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+}  // namespace lst
