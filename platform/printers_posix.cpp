@@ -1,11 +1,11 @@
-#include "platform/printers.h"
-
 #include <cups/cups.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "platform/printers.h"
 
 namespace lst::printers {
 

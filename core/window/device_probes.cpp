@@ -112,7 +112,8 @@ bool ResolvePrinterDeviceAddress(const std::string& printerName, std::string* ad
     return true;
   };
   // A shared web printer named by its URL.
-  if (printerName.find('\\') != std::string::npos && printerName.find("http:") != std::string::npos) {
+  if (printerName.find('\\') != std::string::npos &&
+      printerName.find("http:") != std::string::npos) {
     std::string rest;
     if (!hostAfterSlashes(printerName, "", &rest)) return false;
     *address = rest.substr(0, rest.find(rest.find(':') != std::string::npos ? ':' : '\\'));
@@ -303,10 +304,9 @@ DeviceProbes::BookResult DeviceProbes::RunBookProbe(const std::string& address,
   core_.ReadDwordSettingDefault("FTPGroup", 200, true);
   int32_t groupLimit = core_.m_nFtpThreshold;
   int64_t sum = int64_t{m_nContactCount} + m_nGroupCount;
-  m_bFtpPath = (m_nGroupCount >= groupLimit || m_nContactCount >= contactLimit ||
-                sum >= contactLimit)
-                   ? 1
-                   : 0;
+  m_bFtpPath =
+      (m_nGroupCount >= groupLimit || m_nContactCount >= contactLimit || sum >= contactLimit) ? 1
+                                                                                              : 0;
   return BookResult::Decided;
 }
 

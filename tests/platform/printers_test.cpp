@@ -1,5 +1,7 @@
 // Printers: the device address of a URI, the printers file, and a private print
 // server (cupsd on loopback) whose queues both back ends must report alike.
+#include "platform/printers.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -14,7 +16,6 @@
 #include <thread>
 
 #include "platform/env.h"
-#include "platform/printers.h"
 #include "tests/harness/harness.h"
 
 using lst::printers::PrinterInfo;

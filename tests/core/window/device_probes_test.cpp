@@ -1,12 +1,13 @@
 // The window's device probes against the device simulator (SNMPv1 and v3), and
 // their pure rules headless.
+#include "core/window/device_probes.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "common/langmodule.h"
-#include "core/window/device_probes.h"
 #include "modules/lstcrypt/lstcrypt.h"
 #include "platform/dynlib.h"
 #include "platform/registry.h"
@@ -77,16 +78,11 @@ TEST_F(PrinterAddressTest, ResolvedFromFixturePrinters) {
     bool found;
     const char* address;
   } cases[] = {
-      {"Socket", true, "192.0.2.5"},
-      {"Lpd", true, "localhost"},
-      {"Ipps", true, "printhost"},
-      {"Smb", true, "127.0.0.1"},
-      {"SmbUnknown", false, ""},
-      {"Unc", true, "127.0.0.1"},
-      {"PlainIp", true, "192.0.2.77"},
-      {"Usb", false, ""},
-      {"Missing", false, ""},
-      {"\\\\srv\\http://webhost:80/printers/x", true, "webhost"},
+      {"Socket", true, "192.0.2.5"},   {"Lpd", true, "localhost"},
+      {"Ipps", true, "printhost"},     {"Smb", true, "127.0.0.1"},
+      {"SmbUnknown", false, ""},       {"Unc", true, "127.0.0.1"},
+      {"PlainIp", true, "192.0.2.77"}, {"Usb", false, ""},
+      {"Missing", false, ""},          {"\\\\srv\\http://webhost:80/printers/x", true, "webhost"},
   };
   for (const Case& c : cases) {
     std::string address;
@@ -250,7 +246,8 @@ TEST_F(DeviceProbesTest, FtpPathByBookCounts) {
        0},
   };
   for (const Case& c : cases) {
-    std::string backup = std::string(R"(, ")") + kOidBackup + R"(": {"type": "integer", "value": 1})";
+    std::string backup =
+        std::string(R"(, ")") + kOidBackup + R"(": {"type": "integer", "value": 1})";
     std::string json = Reachable("1.3.6.1.4.1.32473.2.3.14.1", backup);
     json.insert(json.size() - 1, ", " + std::string(c.counts));
     Device(json);
@@ -263,8 +260,9 @@ TEST_F(DeviceProbesTest, FtpPathByBookCounts) {
   EXPECT_EQ(GetDword(Str(517), "FTPGroup"), 200u);
 
   // A box-service device never takes the FTP path.
-  std::string json = Reachable("1.3.6.1.4.1.32473.2.3.50.9", std::string(R"(, ")") + kOidBackup +
-                                                                 R"(": {"type": "integer", "value": 1})");
+  std::string json =
+      Reachable("1.3.6.1.4.1.32473.2.3.50.9",
+                std::string(R"(, ")") + kOidBackup + R"(": {"type": "integer", "value": 1})");
   json.insert(json.size() - 1, R"(, "contact_count": 900)");
   Device(json);
   uint8_t reachable = 0;
