@@ -6,11 +6,11 @@
 #include <cstdio>
 
 #include "common/controls/colored_list.h"
-#include "common/installfolder.h"
 #include "common/langmodule.h"
 #include "common/start_book.h"
 #include "core/window/lang_strings.h"
 #include "core/window/lst_dialog.h"
+#include "core/window/small_dialogs.h"
 #include "core/window/viewer_session.h"
 #include "platform/codepage.h"
 #include "platform/msgbox.h"
@@ -96,11 +96,11 @@ void CLSTDialog::BuildAddressBookTree() {
   if (Readable(m_strDataFolder + "/" + text(151))) AddGroupNodes(deviceGroups, text(151));
   if (Readable(m_strDataFolder + "/" + text(158))) AddGroupNodes(importGroups, text(158));
   // 6
-  std::string install;
+  char install[260] = {};
   char value[260] = {};
   int rc = 2;
-  if (lst::ReadInstallLocation(install)) {
-    std::string ini = install + "/" + text(44);
+  if (CAbout::ReadInstallFolder(install)) {
+    std::string ini = std::string(install) + "/" + text(44);
     rc = ReadStartBookSetting(ini.c_str(), value);
   }
   m_nStartMode = lst::DecodeStartMode(rc, value);
