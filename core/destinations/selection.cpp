@@ -266,9 +266,7 @@ int SelectionKeeper::GetGroupMemberCapability(int32_t groupKey, const std::strin
       bool fax = false, mail = false;
       bool device = contactFile == deviceContacts;
       for (int32_t i = 0; i < count && !(fax && mail); ++i) {
-        std::memset(record.get(), 0, sizeof(ContactRecord));
-        record->ContactKey = keys[i];
-        if (get(record.get()) != store::kDone) continue;  // a free slot is no member
+        if (!store::GetContactInUse(get, record.get(), keys[i])) continue;  // a free slot
         if (device) {
           int32_t kind = groupKey >= 1 && groupKey <= lst::kMaxGroupMembers
                              ? record->GroupDestinationKinds[groupKey - 1]
