@@ -117,16 +117,14 @@ ContactListItem* ListFiller::Row(const ContactRecord& rec) const {
   return row;
 }
 
-bool ListFiller::PickImages(const std::string& contactFile, int32_t groupKey,
-                            std::vector<std::pair<int32_t, int>>& images) {
+bool ListFiller::PickImages(const std::string& format, const std::string& contactFile,
+                            int32_t groupKey, std::vector<std::pair<int32_t, int>>& images) {
   if (!c_.pick || c_.selection == nullptr) return true;
   std::string file = destinations::SelectionScratchFile::ContactsPath();
   if (file.empty()) {
     Message(102);
     return false;
   }
-  LangModule lang(c_.moduleFolder);
-  std::string format = lang.ok() ? lang.Text(nullptr, 243) : std::string();
   ProfileSnapshot snap(file.c_str());
   for (int i = 0; i < c_.selection->m_nSelEntryCount; ++i) {
     std::string s = destinations::SectionName(format, i);
@@ -166,7 +164,7 @@ bool ListFiller::FillContactList(const std::string& contactFile,
                                           : 2000;
   std::string prefix = s.Str(367);
   std::vector<std::pair<int32_t, int>> images;
-  if (!PickImages(contactFile, 0, images)) return false;
+  if (!PickImages(s.Str(243), contactFile, 0, images)) return false;
   if (!store::OpenWithRetry(s.open, s.close, contactFile.c_str(), 'r')) {
     Message(344);
     return false;
@@ -207,7 +205,7 @@ bool ListFiller::FillOneTouchList(const std::string& contactFile,
   auto capacity = [this] { return c_.deviceCapacity ? c_.deviceCapacity() : 3000; };
   int firstLimit = c_.deviceFamily == 1 ? 375 : capacity();
   std::vector<std::pair<int32_t, int>> images;
-  if (!PickImages(contactFile, 0, images)) return false;
+  if (!PickImages(s.Str(243), contactFile, 0, images)) return false;
   if (!store::OpenWithRetry(s.open, s.close, contactFile.c_str(), 'r')) {
     Message(344);
     return false;
@@ -253,7 +251,7 @@ bool ListFiller::FillGroupMemberList(const std::string& groupFile, const std::st
     keeper.UpdateGroupScratchImage(groupKey, capability, s.Str(59));
   }
   std::vector<std::pair<int32_t, int>> images;
-  if (!PickImages(contactFile, groupKey, images)) return false;
+  if (!PickImages(s.Str(243), contactFile, groupKey, images)) return false;
   if (!store::OpenWithRetry(s.open, s.close, groupFile.c_str(), 'r')) {
     Message(344);
     return false;

@@ -64,8 +64,8 @@ class ListFiller {
   // false after the listing's message.
   bool Begin(Session& s, unsigned missingExport, const std::function<bool(const Session&)>& bind);
   // Images of the live TempSel.dat entries of a contact file and group, by key.
-  bool PickImages(const std::string& contactFile, int32_t groupKey,
-                  std::vector<std::pair<int32_t, int>>& images);
+  bool PickImages(const std::string& sectionFormat, const std::string& contactFile,
+                  int32_t groupKey, std::vector<std::pair<int32_t, int>>& images);
   ContactListItem* Row(const ContactRecord& rec) const;
 
   FillContext c_;

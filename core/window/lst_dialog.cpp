@@ -65,6 +65,7 @@ CLSTDialog::CLSTDialog(wxWindow* parent, const std::string& instanceName)
 }
 
 CLSTDialog::~CLSTDialog() {
+  for (ContactListItem* row : m_rows) delete row;
   if (wxTheApp != nullptr)
     wxTheApp->Unbind(wxEVT_QUERY_END_SESSION, &CLSTDialog::OnQueryEndSession, this);
 }
@@ -315,7 +316,7 @@ void CLSTDialog::RestoreViewState() {
 // they keep their start values.
 void CLSTDialog::ProbeDeviceCapabilities() {
   // A failure (no crypto module) leaves both flags as they are.
-  DeviceProbes(*this).ProbeDeviceCapabilities(Session().printerName);
+  m_probes.ProbeDeviceCapabilities(Session().printerName);
 }
 
 // --- close ---

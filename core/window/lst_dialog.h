@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "core/window/device_probes.h"
 #include "core/window/dialog_core.h"
 #include "core/window/furniture_logic.h"
+#include "core/window/list_filling.h"
 #include "core/window/list_sort.h"
 
 class wxCommandEvent;
@@ -151,11 +153,25 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   // Shows m_rows in the contact list, in their order.
   void ShowRows();
   void AddGroupNodes(const wxTreeItemId& folder, const std::string& groupFile);
+  // The fillers: the rows of a store book, sorted and shown, and the counter.
+  void FillContactList(const std::string& contactFile);
+  void FillOneTouchList(const std::string& contactFile);
+  void FillGroupMemberList(const std::string& groupFile, const std::string& contactFile,
+                           int32_t groupKey);
+  void FillGroupList(const std::string& groupFile, const std::string& bookName,
+                     const std::string& contactFile);
+  FillContext MakeFillContext();
+  // Frees the rows behind the contact list and empties it.
+  void ClearRows();
   void OnSortCommand(int id);
   void OnUpdateSortCommand(int id);
   void OnColumnClick(wxListEvent& event);
   // The rows behind the contact list (the list shows them in this order).
   std::vector<ContactListItem*> m_rows;
+  // The pick's counts and flags, and the device probes of the window.
+  lst::destinations::SelectionState m_selection;
+  DeviceProbes m_probes{*this};
+  int32_t g_nDeviceFamily = 0;
 
   wxTreeCtrl* m_treeCtrl = nullptr;
   lst::controls::CColoredListCtrl* m_contactList = nullptr;

@@ -188,7 +188,7 @@ void CLSTDialog::ShowRows() {
   m_contactList->DeleteAllItems();
   long n = 0;
   for (ContactListItem* row : m_rows) {
-    long i = m_contactList->InsertItem(n++, Wx(row->ItemName));
+    long i = m_contactList->InsertItem(n++, Wx(row->ItemName), row->Image);
     m_contactList->SetItem(i, 1, Wx(row->ItemFax));
     m_contactList->SetItem(i, 2, Wx(row->ItemEmail));
     if (m_contactList->GetColumnCount() > 3) m_contactList->SetItem(i, 3, Wx(row->ItemFurigana));
