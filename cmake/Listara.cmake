@@ -9,6 +9,8 @@ set(LISTARA_STAGE_COMMON ${LISTARA_STAGE}/Common)
 file(MAKE_DIRECTORY ${LISTARA_STAGE_COMMON})
 # Every staged target is a dependency of this one; tests depend on it.
 add_custom_target(listara_stage)
+# Every test that starts worker threads (listara_test THREADS).
+add_custom_target(listara_thread_tests)
 
 # listara_library(<name> [MODULE] SOURCES ... [LIBS ...] [INCLUDES ...])
 # A shared object named like its Windows file: <name>.so, no "lib" prefix.
@@ -25,7 +27,10 @@ function(listara_library name)
     BUILD_RPATH "$ORIGIN"
     INSTALL_RPATH "$ORIGIN")
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${A_INCLUDES})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # Under the fuzzer the sanitizer runtime lives in the program, not the library.
+  if(NOT LISTARA_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   if(A_LIBS)
     target_link_libraries(${name} PRIVATE ${A_LIBS})
   endif()
@@ -49,15 +54,16 @@ function(listara_program name)
   add_dependencies(listara_stage ${name})
 endfunction()
 
-# listara_test(<name> SOURCES ... [LIBS ...] [GUI] [NETNS] [DEPENDS targets...])
-#   GUI   : needs a display; runs under xvfb-run, label "gui".
-#   NETNS : talks to outside peers; runs in a private network namespace,
-#           label "peer"; skipped (code 77) when no namespace can be made.
+# listara_test(<name> SOURCES ... [LIBS ...] [GUI] [NETNS] [THREADS] [DEPENDS targets...])
+#   GUI     : needs a display; runs under xvfb-run, label "gui".
+#   NETNS   : talks to outside peers; runs in a private network namespace,
+#             label "peer"; skipped (code 77) when no namespace can be made.
+#   THREADS : starts worker threads; label "threads" (run in the thread-checking build).
 function(listara_test name)
   if(NOT LISTARA_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "GUI;NETNS" "TIMEOUT" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "GUI;NETNS;THREADS" "TIMEOUT" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE listara_test_harness GTest::gtest GTest::gmock ${A_LIBS})
@@ -70,6 +76,9 @@ function(listara_test name)
   endif()
   set(labels "")
   set(launcher "")
+  if(LISTARA_SANITIZE)
+    list(APPEND launcher ${CMAKE_SOURCE_DIR}/tests/sanitize-run.sh)
+  endif()
   if(A_NETNS)
     list(APPEND launcher ${CMAKE_SOURCE_DIR}/tests/netns-run.sh)
     list(APPEND labels peer)
@@ -81,15 +90,27 @@ function(listara_test name)
   if(NOT labels)
     set(labels unit)
   endif()
+  if(A_THREADS)
+    list(APPEND labels threads)
+    add_dependencies(listara_thread_tests ${name})
+  endif()
   if(launcher)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
+  if(LISTARA_SANITIZE)
+    math(EXPR A_TIMEOUT "${A_TIMEOUT} * 3")  # instrumented code runs slower
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT ${A_TIMEOUT} LABELS "${labels}")
+  # The discovery script keeps only the first label: all of them set once more.
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${labels_file}
+       "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
 
 

@@ -2,7 +2,6 @@
 // calling thread shows the progress dialog and keeps its windows responsive.
 #include <wx/gauge.h>
 #include <wx/toplevel.h>
-#include <wx/weakref.h>
 
 #include <atomic>
 #include <memory>
@@ -26,25 +25,23 @@ bool IsLive(wxWindow* target, const wxWindowList& list) {
   return false;
 }
 
-// Hands progress to the dialog's thread; never touches the window itself.
-class DialogProgress : public ProgressSink {
+// The worker's progress as plain numbers; the dialog's thread polls them and
+// alone touches the gauge (nothing of wx is made, copied or freed on the worker).
+class PolledProgress : public ProgressSink {
  public:
-  explicit DialogProgress(wxGauge* gauge) : gauge_(gauge) {}
-  void SetRange(int max) override {
-    wxWeakRef<wxGauge> g = gauge_;
-    lst::ui::CallAfter([g, max] {
-      if (g) g->SetRange(max > 0 ? max : 1);
-    });
-  }
-  void SetPos(int pos) override {
-    wxWeakRef<wxGauge> g = gauge_;
-    lst::ui::CallAfter([g, pos] {
-      if (g && pos <= g->GetRange()) g->SetValue(pos);
-    });
+  void SetRange(int max) override { range_.store(max > 0 ? max : 1); }
+  void SetPos(int pos) override { pos_.store(pos); }
+  // On the dialog's thread.
+  void ShowOn(wxGauge& gauge) const {
+    int range = range_.load();
+    if (range != 0 && range != gauge.GetRange()) gauge.SetRange(range);
+    int pos = pos_.load();
+    if (pos <= gauge.GetRange() && pos != gauge.GetValue()) gauge.SetValue(pos);
   }
 
  private:
-  wxWeakRef<wxGauge> gauge_;
+  std::atomic<int> range_{0};  // 0 until the worker sets one
+  std::atomic<int> pos_{0};
 };
 
 }  // namespace
@@ -68,7 +65,7 @@ extern "C" LST_API int CreateEngineAB(const char* deviceAddress, HWND owner) {
   dialog->Show(true);
 
   std::string address = deviceAddress ? deviceAddress : "";
-  auto progress = std::make_shared<DialogProgress>(dialog->progress());
+  auto progress = std::make_shared<PolledProgress>();
   auto finished = std::make_shared<std::atomic<bool>>(false);
   auto result = std::make_shared<std::atomic<int>>(0);
   std::thread worker;
@@ -81,8 +78,13 @@ extern "C" LST_API int CreateEngineAB(const char* deviceAddress, HWND owner) {
     dialog->Destroy();
     return kResultNoResource;
   }
-  // Pump the caller's messages until the worker has ended.
-  lst::ui::PumpUntil([&] { return finished->load(); });
+  // Pump the caller's messages until the worker has ended; the progress is
+  // shown at every poll.
+  wxGauge* gauge = dialog->progress();
+  lst::ui::PumpUntil([&] {
+    progress->ShowOn(*gauge);
+    return finished->load();
+  });
   worker.join();
   dialog->Show(false);
   dialog->Destroy();

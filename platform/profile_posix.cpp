@@ -176,7 +176,7 @@ sv Unquote(sv v) {
 DWORD CopyString(sv s, char* out, DWORD size) {
   if (size == 0) return 0;
   size_t n = s.size() < size ? s.size() : lst::cp::WholeCharPrefix(s.data(), s.size(), size - 1);
-  std::memcpy(out, s.data(), n);
+  if (n != 0) std::memcpy(out, s.data(), n);  // an empty view may have no data
   out[n] = 0;
   return static_cast<DWORD>(n);
 }
@@ -192,7 +192,8 @@ DWORD CopyList(const std::vector<sv>& items, char* out, DWORD size) {
   size_t pos = 0;
   for (sv item : items) {
     if (pos + item.size() + 2 > size) {
-      size_t room = size - 2 - pos;
+      // pos is at most size - 1: a whole item may end right before the last byte.
+      size_t room = pos + 2 <= size ? size - 2 - pos : 0;
       size_t n = lst::cp::WholeCharPrefix(item.data(), item.size(), room);
       std::memcpy(out + pos, item.data(), n);
       std::memset(out + pos + n, 0, size - pos - n);

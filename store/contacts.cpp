@@ -123,7 +123,7 @@ int32_t FreeSlot(int32_t contactKey) {
   if (ReadContactHeader(stream, header) != IoResult::Ok) return kWriteFailed;
   if (header.Used[contactKey - 1] != 1) return kSlotNotInUse;
   header.Used[contactKey - 1] = 0;
-  header.Count -= 1;
+  header.Count = MovedCount(header.Count, -1, kMaxSlots);
   StoredContactRecord empty;
   std::memset(&empty, 0, sizeof empty);
   empty.ContactKey = contactKey;
@@ -177,7 +177,7 @@ int32_t AllocateContactSlot(LangSession& lang, ContactFileHeader& header,
   for (int slot = 1; slot <= limit; ++slot) {
     if (header.Used[slot - 1] == 0) {
       header.Used[slot - 1] = 1;
-      header.Count += 1;
+      header.Count = MovedCount(header.Count, +1, limit);
       return slot;
     }
   }

@@ -171,7 +171,9 @@ bool MapGroupFileToContactFile(LangSession& lang, const char* groupFile, char* o
 
 IoResult ReadContactHeader(StoreStream& stream, ContactFileHeader& header) {
   std::memset(&header, 0, sizeof header);
-  return stream.ReadAt(0, &header, sizeof header);
+  IoResult result = stream.ReadAt(0, &header, sizeof header);
+  if (result == IoResult::End) std::memset(&header, 0, sizeof header);  // a short header is none
+  return result;
 }
 
 IoResult ReadGroupHeader(StoreStream& stream, GroupFileHeader& header) {

@@ -33,7 +33,7 @@ int32_t CreateGroup(LangSession& lang, const char* name, int32_t key, const char
   if (ReadGroupHeader(stream, header) == IoResult::Error) return kReadFailed;
   if (header.Used[key - 1] == 0) {
     header.Used[key - 1] = 1;
-    header.Count += 1;
+    header.Count = MovedCount(header.Count, +1, lst::kMaxGroupsPerBook);
   }
   GroupRecord rec;
   std::memset(&rec, 0, sizeof rec);
@@ -96,7 +96,7 @@ int32_t DeletePrivateGroup(LangSession& lang, int32_t key) {
   if (ReadGroupHeader(stream, header) == IoResult::Error) return kReadFailed;
   if (header.Used[key - 1] != 0) {
     header.Used[key - 1] = 0;
-    header.Count -= 1;
+    header.Count = MovedCount(header.Count, -1, lst::kMaxGroupsPerBook);
   }
   GroupRecord rec;
   const bool recordRead = ReadGroup(stream, key, rec);

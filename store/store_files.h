@@ -21,6 +21,12 @@ static_assert(sizeof(ContactFileHeader) == 3004);
 static_assert(offsetof(ContactFileHeader, Count) == 0);
 static_assert(offsetof(ContactFileHeader, Used) == 4);
 
+// A header's count moved by one: a damaged count never leaves 0 ... slots.
+inline int32_t MovedCount(int32_t count, int step, int slots) {
+  int64_t moved = int64_t(count) + step;
+  return int32_t(moved < 0 ? 0 : moved > slots ? slots : moved);
+}
+
 struct StoredContactRecord {
   char LastName[33];
   char FirstName[33];

@@ -12,6 +12,17 @@
 
 namespace {
 
+// An IPv6 scope: an interface name (letters, digits, '.', '_', '-') or a number.
+bool IsScope(const std::string& s) {
+  if (s.empty() || s.size() >= IF_NAMESIZE) return false;
+  for (char c : s) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '.' || c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 bool IsHex(const std::string& s) {
   if (s.empty()) return false;
   for (unsigned char c : s)
@@ -108,7 +119,7 @@ bool Address::ParseIp(const std::string& text, bool resolveNames) {
     if (pct != std::string::npos) {
       addr = text.substr(0, pct);
       scope = text.substr(pct + 1);
-      if (scope.empty() || scope.size() >= IF_NAMESIZE) return false;
+      if (!IsScope(scope)) return false;
     }
     in6_addr a6{};
     if (inet_pton(AF_INET6, addr.c_str(), &a6) != 1) return false;

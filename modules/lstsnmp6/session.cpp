@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/lstsnmp6/reply.h"
 #include "modules/lstsnmp6/snmppp.h"
 #include "platform/env.h"
 #include "platform/protect.h"
@@ -141,50 +142,6 @@ int MapLibError(int liberr) {
 std::string PeerName(const GenAddress& a) {
   if (a.get_ip_version() == Address::version_ipv6) return "udp6:[" + a.host() + "]:161";
   return "udp:" + a.host() + ":161";
-}
-
-void Store(const netsnmp_variable_list* v, Vb& vb) {
-  std::vector<uint32_t> name(v->name, v->name + v->name_length);
-  vb.set_oid(Oid(name));
-  switch (v->type) {
-    case ASN_INTEGER:
-      vb.set_value(static_cast<int>(*v->val.integer));
-      break;
-    case ASN_OCTET_STR:
-      vb.set_value(OctetStr(v->val.string, v->val_len));
-      break;
-    case ASN_OPAQUE:
-      vb.set_value(OctetStr(v->val.string, v->val_len));
-      break;
-    case ASN_OBJECT_ID: {
-      std::vector<uint32_t> ids(v->val.objid, v->val.objid + v->val_len / sizeof(oid));
-      vb.set_value(Oid(ids));
-      break;
-    }
-    case ASN_IPADDRESS:
-      if (v->val_len == 4) {
-        vb.set_ipaddress(v->val.string);
-      } else {
-        vb.set_null();
-      }
-      break;
-    case ASN_COUNTER:
-    case ASN_GAUGE:
-    case ASN_TIMETICKS:
-      vb.set_value(static_cast<uint32_t>(*v->val.integer), v->type);
-      break;
-    case ASN_COUNTER64:
-      vb.set_counter64((static_cast<uint64_t>(v->val.counter64->high) << 32) |
-                       v->val.counter64->low);
-      break;
-    case SNMP_NOSUCHOBJECT:
-    case SNMP_NOSUCHINSTANCE:
-    case SNMP_ENDOFMIBVIEW:
-      vb.set_exception(v->type);
-      break;
-    default:
-      vb.set_null();
-  }
 }
 
 struct SessionSetup {
@@ -318,26 +275,7 @@ int Exchange(int command, const SnmpTarget& t, Pdu& pdu, bool v3) {
   int status = snmp_sess_synch_response(sessp, req, &resp);
   int result = SNMP_CLASS_SUCCESS;
   if (status == STAT_SUCCESS && resp) {
-    int errStatus = static_cast<int>(resp->errstat);
-    int errIndex = static_cast<int>(resp->errindex);
-    Pdu answer;
-    int i = 0;
-    for (netsnmp_variable_list* v = resp->variables; v; v = v->next_variable, ++i) {
-      Vb vb;
-      Store(v, vb);
-      if (vb.is_exception() && errStatus == 0) {
-        errStatus = SNMP_ERROR_NO_SUCH_NAME;
-        errIndex = i + 1;
-      }
-      answer += vb;
-    }
-    if (answer.get_vb_count() == pdu.get_vb_count()) pdu = answer;
-    pdu.set_error_status(errStatus);
-    pdu.set_error_index(errIndex);
-    if (errStatus != 0)
-      result = SNMP_CLASS_ERR_STATUS_SET;
-    else if (answer.get_vb_count() != pdu.get_vb_count())
-      result = SNMP_CLASS_ERROR;  // a reply without the values asked for
+    result = lst::snmp::TakeReply(*resp, pdu);
     if (v3) {
       netsnmp_session* ss = snmp_sess_session(sessp);
       if (ss && ss->securityEngineID && ss->securityEngineIDLen)

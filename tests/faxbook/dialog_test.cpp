@@ -5,6 +5,7 @@
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 #include <wx/toplevel.h>
 
 #include <filesystem>
@@ -95,6 +96,41 @@ TEST_F(FaxDialogTest, CancelEndsTheWalkAndKeepsWhatWasRead) {
   // Cancelled before the first row: both lists exist, with no rows.
   EXPECT_EQ(fs::file_size(lst::faxbook::ContactFilePath()), 0u);
   EXPECT_EQ(fs::file_size(lst::faxbook::GroupFilePath()), 0u);
+}
+
+// A long walk reports progress many times from the worker while the dialog's
+// thread runs; in the thread-checking build this is where a worker that touched
+// anything of wx (a weak reference to the gauge) showed up.
+TEST_F(FaxDialogTest, ProgressOfALongWalkReachesTheGauge) {
+  const int contacts = 150, groups = 20;
+  std::string json = R"({"sysObjectID": "1.3.6.1.4.1.32473.2.3.14.1", "contacts": [)";
+  for (int i = 1; i <= contacts; ++i)
+    json += (i > 1 ? "," : "") + std::string(R"({"3": "Name)") + std::to_string(i) + "\"}";
+  json += R"(], "groups": [)";
+  for (int i = 1; i <= groups; ++i)
+    json += (i > 1 ? "," : "") + std::string(R"({"2": )") + std::to_string(i) + R"(, "3": "G)" +
+            std::to_string(i) + "\"}";
+  json += "]}";
+  std::string why;
+  ASSERT_TRUE(sim_->StartWithJson(json, &why)) << why;
+
+  int range = 0, value = 0;
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (wxDialog* d = FindDownloadDialog()) {
+      auto* gauge = static_cast<wxGauge*>(d->FindWindow(1000));
+      range = gauge->GetRange();
+      value = std::max(value, gauge->GetValue());
+    }
+  });
+  watch.Start(5);
+  EXPECT_EQ(create_("127.0.0.1", nullptr), 100);
+  watch.Stop();
+  EXPECT_EQ(range, contacts + groups);
+  EXPECT_GT(value, 0);
+  EXPECT_LE(value, range);
+  std::string book = lst::test::ReadFile(lst::faxbook::ContactFilePath());
+  EXPECT_EQ(std::count(book.begin(), book.end(), '\n'), contacts);
 }
 
 }  // namespace

@@ -118,6 +118,45 @@ TEST_F(ProfileTest, TruncatesLikeWindows) {
   EXPECT_EQ(buf.substr(0, 2), Z("\0\0"));
 }
 
+// A whole item that ends two bytes before the end, then another item: the next
+// one gets no room at all, and nothing is written past the buffer.
+TEST_F(ProfileTest, ListCutRightAfterAWholeItemStaysInside) {
+  WriteFile(file_, "[s]\r\na=1\r\nb=2\r\n[t]\r\n");
+  struct Case {
+    const char* section;  // null: the section names
+    bool viaString;       // GetPrivateProfileString with a null key / section
+    DWORD size;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"s", false, 5, Z("a=1\0\0")},
+      {"s", false, 6, Z("a=1\0\0\0")},
+      {"s", true, 3, Z("a\0\0")},
+      {nullptr, false, 4, Z("s\0\0\0")},
+      {nullptr, true, 3, Z("s\0\0")},
+  };
+  for (const Case& c : cases) {
+    std::string buf(c.size + 64, '#');
+    DWORD n = c.viaString ? GetPrivateProfileString(c.section, nullptr, "", buf.data(), c.size,
+                                                    file_.c_str())
+              : c.section ? GetPrivateProfileSection(c.section, buf.data(), c.size, file_.c_str())
+                          : GetPrivateProfileSectionNames(buf.data(), c.size, file_.c_str());
+    SCOPED_TRACE(std::string(c.section ? c.section : "(names)") + " size " +
+                 std::to_string(c.size));
+    EXPECT_EQ(n, c.size - 2);
+    EXPECT_EQ(buf.substr(0, c.size), c.want);
+    EXPECT_EQ(buf.substr(c.size), std::string(64, '#')) << "wrote past the buffer";
+  }
+
+  // A section name of 65,534 bytes, then another section, into 65,536 bytes.
+  std::string longName(65534, 'n');
+  WriteFile(file_, "[" + longName + "]\r\n[Profile0]\r\nPath=x\r\n");
+  std::string buf(65536 + 64, '#');
+  EXPECT_EQ(GetPrivateProfileSectionNames(buf.data(), 65536, file_.c_str()), 65534u);
+  EXPECT_EQ(buf.substr(0, 65536), longName + Z("\0\0"));
+  EXPECT_EQ(buf.substr(65536), std::string(64, '#'));
+}
+
 TEST_F(ProfileTest, ListsKeysSectionsAndWholeSections) {
   WriteFile(file_, kSample);
   char buf[512];

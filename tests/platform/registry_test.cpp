@@ -155,7 +155,7 @@ TEST_F(RegistryTest, DeletingKeys) {
   EXPECT_EQ(Open("Software\\Tree\\Branch\\Leaf", &key), (LONG)ERROR_FILE_NOT_FOUND);
   RegCloseKey(branch);
 
-  Create("Software\\Tree\\Branch\\Again");
+  RegCloseKey(Create("Software\\Tree\\Branch\\Again"));
   EXPECT_EQ(RegDeleteTree(HKEY_CURRENT_USER, "Software\\Tree"), (LONG)ERROR_SUCCESS);
   EXPECT_EQ(Open("Software\\Tree", &key), (LONG)ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(Open("Software", &key), (LONG)ERROR_SUCCESS);

@@ -62,6 +62,32 @@ TEST(SnmpAddress, UdpForms) {
   EXPECT_STREQ(GenAddress("[fe80::1]/161").get_printable(), "[fe80::1]/161");
 }
 
+TEST(SnmpAddress, ScopeIsAnInterfaceNameOrANumber) {
+  struct Case { const char* udp; const char* printable; };  // "" when refused
+  const Case cases[] = {
+      {"fe80::1%3", "[fe80::1%3]/161"},
+      {"[fe80::1%br-lan.1_x]:162", "[fe80::1%br-lan.1_x]/162"},
+      {"::%]", ""},
+      {"[::%]]/161", ""},
+      {"fe80::1%eth 0", ""},
+      {"fe80::1%eth0%1", ""},
+      {"fe80::1%[eth0", ""},
+      {"fe80::1%\xc3\xa9th0", ""},
+      {"fe80::1%a234567890123456", ""},  // longer than an interface name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.udp);
+    UdpAddress udp(c.udp);
+    EXPECT_EQ(udp.valid(), *c.printable != '\0');
+    EXPECT_STREQ(udp.get_printable(), c.printable);
+    EXPECT_EQ(GenAddress(c.udp).valid(), udp.valid());
+  }
+  EXPECT_FALSE(IpAddress("::%]").valid());
+  CMibSnmp m;
+  EXPECT_EQ(m.SetIPOrIPXAddress("::%]"), SNMP_CLASS_INVALID_ADDRESS);
+  EXPECT_EQ(m.SetIPOrIPXAddress("fe80::1%lo"), SNMP_CLASS_SUCCESS);
+}
+
 TEST(SnmpAddress, TargetGivesBackTheAddressOrNothing) {
   CTarget target;
   GenAddress out;

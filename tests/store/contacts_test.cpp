@@ -166,6 +166,37 @@ TEST_F(StoreContactsTest, BooksHoldTheirNumberOfSlots) {
   EXPECT_EQ(store::SlotPosition(3000) + 2892, 8679004);
 }
 
+// A header that lies: a file shorter than its header reads as an empty book,
+// and a count moves only within 0 ... the book's slots.
+TEST_F(StoreContactsTest, DamagedCountsStayWithinTheBook) {
+  Write(kPrivate, std::string("\xff\xff\xff\x7f", 4));
+  EXPECT_EQ(AddNamed("A", "B"), 1);
+  EXPECT_EQ(I32(Bytes(kPrivate), 0), 1);
+  OpenBook(kPrivate, 'r');
+  EXPECT_EQ(api_.GetContactCount(), 1);
+  api_.Close();
+
+  struct Case { int32_t count; bool add; int32_t want; };
+  const Case cases[] = {
+      {INT32_MAX, true, 2000}, {-1, true, 0}, {INT32_MIN, true, 0},
+      {0, false, 0}, {INT32_MIN, false, 0}, {INT32_MAX, false, 3000}, {7, false, 6},
+  };
+  for (const Case& c : cases) {
+    ContactFileFixture file;
+    file.Slot(1, "A", "B");
+    file.header.Count = c.count;
+    Write(kPrivate, file.Build());
+    if (c.add) {
+      EXPECT_EQ(AddNamed("C", "D"), 2);
+    } else {
+      OpenBook(kPrivate, 'w');
+      EXPECT_EQ(api_.DeleteContact(0, 1), 1);
+      api_.Close();
+    }
+    EXPECT_EQ(I32(Bytes(kPrivate), 0), c.want) << c.count << (c.add ? " add" : " delete");
+  }
+}
+
 TEST_F(StoreContactsTest, FreedSlotIsZeroedAndTakenAgainFirst) {
   for (int i = 0; i < 6; ++i) AddNamed("A", "B");
   OpenBook(kPrivate, 'w');

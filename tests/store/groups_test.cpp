@@ -163,6 +163,29 @@ TEST_F(StoreGroupsTest, DeleteGroupClearsInGroupOfContactsNoOtherGroupLists) {
   EXPECT_EQ(c[size_t(store::InGroupBytePosition(8))], 1);
 }
 
+TEST_F(StoreGroupsTest, DamagedGroupCountsStayWithinTheBook) {
+  struct Case { int32_t count; bool create; int32_t want; };
+  const Case cases[] = {
+      {INT32_MAX, true, 200}, {INT32_MIN, true, 0}, {0, false, 0}, {INT32_MIN, false, 0},
+      {INT32_MAX, false, 200}, {4, false, 3},
+  };
+  for (const Case& c : cases) {
+    GroupFileFixture groups;
+    groups.Group(1, "G");
+    groups.header.Count = c.count;
+    Write(kPrivateGroups, groups.Build());
+    Write(kPrivate, ContactFileFixture().Build());
+    if (c.create) {
+      EXPECT_EQ(CreateGroup("H", 2), 1);
+    } else {
+      OpenBook(kPrivateGroups, 'w');
+      EXPECT_EQ(api_.DeleteGroup(1), 1);
+      api_.Close();
+    }
+    EXPECT_EQ(I32(Bytes(kPrivateGroups), 200), c.want) << c.count << (c.create ? " create" : " delete");
+  }
+}
+
 TEST_F(StoreGroupsTest, DeleteGroupReportsAPrivateContactFileThatDoesNotOpen) {
   GroupFileFixture groups;
   groups.Group(1, "Gone", {3});

@@ -1,0 +1,52 @@
+#!/bin/sh
+# Builds Listara instrumented and runs its tests there:
+#   address (build/asan): AddressSanitizer + UndefinedBehaviorSanitizer, the
+#                         "unit" and "peer" tests;
+#   thread  (build/tsan): ThreadSanitizer, the tests that start worker threads
+#                         (label "threads").
+# Both trees build side by side, each on half the cores.
+# Usage: sh scripts/sanitize.sh [address] [thread]   (default: both)
+set -e
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+kinds=${*:-address thread}
+cores=$(nproc)
+count=$(echo $kinds | wc -w)
+share=$(( (cores + count - 1) / count ))
+
+tree() { case $1 in address) echo build/asan ;; thread) echo build/tsan ;; *) return 1 ;; esac; }
+target() { case $1 in address) echo all ;; thread) echo listara_thread_tests ;; esac; }
+
+for kind in $kinds; do
+  dir=$(tree "$kind") || { echo "unknown sanitizer: $kind (address or thread)" >&2; exit 2; }
+  cmake -S . -B "$dir" -G Ninja -DLISTARA_TESTS=ON -DLISTARA_BENCH=OFF \
+        -DLISTARA_SANITIZE="$kind" >/dev/null
+done
+
+# Both builds at once; a log each, shown when a build fails.
+pids=""
+for kind in $kinds; do
+  dir=$(tree "$kind")
+  ( start=$(date +%s)
+    cmake --build "$dir" -j"$share" --target "$(target "$kind")" >"$dir/build.log" 2>&1
+    echo "$kind build: $(( $(date +%s) - start )) s" ) &
+  pids="$pids $!"
+done
+failed=0
+for pid in $pids; do wait "$pid" || failed=1; done
+if [ "$failed" = 1 ]; then
+  for kind in $kinds; do tail -n 40 "$(tree "$kind")/build.log"; done
+  exit 1
+fi
+
+status=0
+for kind in $kinds; do
+  dir=$(tree "$kind")
+  echo "== $kind build: tests"
+  case $kind in
+    address) labels='^(unit|peer)$' ;;
+    thread) labels='^threads$' ;;
+  esac
+  (cd "$dir" && ctest -j"$cores" -L "$labels" --output-on-failure --timeout 900) || status=1
+done
+exit $status
