@@ -59,6 +59,29 @@ std::string CounterText(const std::string& prefix, int number, int limit) {
   return prefix + " " + std::to_string(number) + "/" + std::to_string(limit);
 }
 
+std::string SelectionCounterText(const CounterInput& in) {
+  if (in.destinationFocus)
+    return CounterText(in.contacts, in.destinationRows, in.callerIs570 ? 100 : 400);
+  switch (in.node) {
+    case CounterNode::Group:
+      return CounterText(in.members, in.listRows, 400);
+    case CounterNode::GroupsFolder:
+      return CounterText(in.groups, in.listRows, 200);
+    case CounterNode::Root:
+      return "0/0";
+    case CounterNode::DeviceOrOneTouch:
+      return CounterText(in.contacts, in.listRows,
+                         in.deviceFamily == 1 ? 375
+                         : in.deviceCapacity  ? in.deviceCapacity()
+                                              : 3000);
+    case CounterNode::Import:
+      return CounterText(in.contacts, in.listRows, 3000);
+    case CounterNode::Other:
+      break;
+  }
+  return CounterText(in.contacts, in.listRows, 2000);
+}
+
 // The language module and the store library of one listing.
 struct ListFiller::Session {
   std::unique_ptr<LangModule> lang;

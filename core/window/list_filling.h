@@ -40,6 +40,20 @@ int CapabilityImage(const ContactRecord& rec);
 // "<prefix> <number>/<limit>".
 std::string CounterText(const std::string& prefix, int number, int limit);
 
+// What UpdateSelectionCounter's first fitting rule looks at.
+enum class CounterNode { Group, GroupsFolder, Root, DeviceOrOneTouch, Import, Other };
+struct CounterInput {
+  bool destinationFocus = false;  // Selected Fax or Selected E-Mail has the focus
+  int destinationRows = 0;        // rows of both destination lists
+  bool callerIs570 = false;       // the caller's printer driver is language string 570
+  CounterNode node = CounterNode::Other;
+  int listRows = 0;
+  int32_t deviceFamily = 0;
+  std::function<int()> deviceCapacity;    // asked only for the device book's limit
+  std::string contacts, groups, members;  // prefixes: strings 367, 368, 369
+};
+std::string SelectionCounterText(const CounterInput& in);
+
 class ListFiller {
  public:
   explicit ListFiller(FillContext context) : c_(std::move(context)) {}

@@ -161,6 +161,17 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void FillGroupList(const std::string& groupFile, const std::string& bookName,
                      const std::string& contactFile);
   FillContext MakeFillContext();
+  // The item data of a tree node (its code, or a group's key); 0 for none.
+  int32_t NodeCode(const wxTreeItemId& item) const;
+  // The status counter in selection mode, by focus and tree node.
+  void UpdateSelectionCounter();
+  // The edit commands for the tree's node while the tree has the focus.
+  void UpdateCommandsForTreeFocus();
+  // Sets the edit commands for a tree node (built with the book opening).
+  void SetEditCommands(int32_t /*nodeCode*/) {}
+  // Whether the caller's printer driver is language string 570 (asked once).
+  bool CallerIs570();
+  int m_nCallerIs570 = -1;
   // Frees the rows behind the contact list and empties it.
   void ClearRows();
   void OnSortCommand(int id);

@@ -40,6 +40,11 @@ bool Readable(const std::string& path) {
 
 }  // namespace
 
+int32_t CLSTDialog::NodeCode(const wxTreeItemId& item) const {
+  auto* data = item.IsOk() ? static_cast<TreeCode*>(m_treeCtrl->GetItemData(item)) : nullptr;
+  return data != nullptr ? data->code : 0;
+}
+
 wxTreeItemId CLSTDialog::InsertTreeNode(const wxTreeItemId& parent, int32_t code,
                                         const std::string& text, int image) {
   wxTreeItemId item = parent.IsOk()

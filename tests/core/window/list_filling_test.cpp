@@ -43,6 +43,37 @@ TEST(ListRows, ComposedDisplayNames) {
   EXPECT_LE(std::strlen(longName.DisplayName), 80u);
 }
 
+TEST(ListRows, SelectionCounterByFocusAndNode) {
+  int asked = 0;
+  auto input = [&](CounterNode node) {
+    CounterInput in;
+    in.node = node;
+    in.listRows = 7;
+    in.destinationRows = 5;  // three fax and two e-mail destinations
+    in.contacts = "C";
+    in.groups = "G";
+    in.members = "M";
+    in.deviceCapacity = [&] { return ++asked, 400; };
+    return in;
+  };
+  CounterInput focus = input(CounterNode::Group);
+  focus.destinationFocus = true;
+  EXPECT_EQ(SelectionCounterText(focus), "C 5/400");
+  focus.callerIs570 = true;
+  EXPECT_EQ(SelectionCounterText(focus), "C 5/100");
+  EXPECT_EQ(SelectionCounterText(input(CounterNode::Group)), "M 7/400");
+  EXPECT_EQ(SelectionCounterText(input(CounterNode::GroupsFolder)), "G 7/200");
+  EXPECT_EQ(SelectionCounterText(input(CounterNode::Root)), "0/0");
+  EXPECT_EQ(SelectionCounterText(input(CounterNode::Import)), "C 7/3000");
+  EXPECT_EQ(SelectionCounterText(input(CounterNode::Other)), "C 7/2000");
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(SelectionCounterText(input(CounterNode::DeviceOrOneTouch)), "C 7/400");
+  CounterInput family1 = input(CounterNode::DeviceOrOneTouch);
+  family1.deviceFamily = 1;
+  EXPECT_EQ(SelectionCounterText(family1), "C 7/375");
+  EXPECT_EQ(asked, 1);
+}
+
 class ListFillingTest : public lst::test::StoreTest {
  protected:
   void SetUp() override {
