@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/ui/dispatch.h"
+#include "common/ui/owner.h"
 #include "common/ui/wxstart.h"
 #include "faxbook/engine.h"
 #include "faxbook/progress_dialog.h"
@@ -18,12 +19,6 @@
 namespace {
 
 using namespace lst::faxbook;
-
-bool IsLive(wxWindow* target, const wxWindowList& list) {
-  for (wxWindow* w : list)
-    if (w == target || IsLive(target, w->GetChildren())) return true;
-  return false;
-}
 
 // The worker's progress as plain numbers; the dialog's thread polls them and
 // alone touches the gauge (nothing of wx is made, copied or freed on the worker).
@@ -52,16 +47,16 @@ extern "C" LST_API void ModuleAttach() {}
 
 extern "C" LST_API int CreateEngineAB(const char* deviceAddress, HWND owner) {
   if (!lst::ui::EnsureWx()) return kResultNoResource;
-  auto* parent = static_cast<wxWindow*>(owner);
-  if (parent && !IsLive(parent, wxTopLevelWindows)) parent = nullptr;
+  lst::ui::Owner parent = lst::ui::ResolveOwner(owner);
 
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   auto* dialog = new (std::nothrow) CFXSNMPDownload(*cancel);
   if (!dialog) return kResultNoResource;
-  if (!dialog->Create(parent)) {
+  if (!dialog->Create(parent.window)) {
     dialog->Destroy();
     return kResultNoResource;
   }
+  lst::ui::ApplyOwner(dialog, parent);
   dialog->Show(true);
 
   std::string address = deviceAddress ? deviceAddress : "";

@@ -4,6 +4,7 @@
 
 #include "common/installfolder.h"
 #include "common/langmodule.h"
+#include "common/ui/owner.h"
 #include "faxbook/engine.h"
 #include "platform/codepage.h"
 #include "platform/dynlib.h"
@@ -37,21 +38,21 @@ int CFXSNMPDownload::OnInitDialog() {
   commonFolder_ = lst::CommonFolderFromRegistry();
   HMODULE lang = lst::LoadLanguageModule(commonFolder_);
   if (!lang) {
-    MessageBox(static_cast<wxWindow*>(this), "Unable to load Language dll", "Address Book", MB_OK | MB_ICONERROR);
+    MessageBox(lst::ui::HandleOf(this), "Unable to load Language dll", "Address Book", MB_OK | MB_ICONERROR);
     return 0;
   }
   char title[260], text[260], cancel[260];
-  int okTitle = LoadLangStringForWindow(static_cast<wxWindow*>(this), lang, 365, title, sizeof title);
-  int okText = okTitle ? LoadLangStringForWindow(static_cast<wxWindow*>(this), lang, 366, text, sizeof text) : 0;
+  int okTitle = LoadLangStringForWindow(lst::ui::HandleOf(this), lang, 365, title, sizeof title);
+  int okText = okTitle ? LoadLangStringForWindow(lst::ui::HandleOf(this), lang, 366, text, sizeof text) : 0;
   if (!okTitle || !okText) {
-    MessageBox(static_cast<wxWindow*>(this), "Failed to load the string from the Language Dll", "Address Book",
+    MessageBox(lst::ui::HandleOf(this), "Failed to load the string from the Language Dll", "Address Book",
                MB_OK | MB_ICONERROR);
     FreeLibrary(lang);
     return 0;
   }
   SetTitle(FromAnsi(title));
   text_->SetLabel(FromAnsi(text));
-  if (LoadLangStringForWindow(static_cast<wxWindow*>(this), lang, 357, cancel, sizeof cancel))
+  if (LoadLangStringForWindow(lst::ui::HandleOf(this), lang, 357, cancel, sizeof cancel))
     cancelButton_->SetLabel(FromAnsi(cancel));
   FreeLibrary(lang);
   cancel_ = false;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <new>
 
@@ -11,6 +12,7 @@
 #include "platform/codepage.h"
 #include "platform/dynlib.h"
 #include "platform/env.h"
+#include "platform/kobjects.h"
 #include "platform/msgbox.h"
 
 namespace lst::launch {
@@ -36,6 +38,22 @@ int LoadLangString(HMODULE module, unsigned id, char* buf, int size) {
   return lst::TrimTrailing(buf, lst::Trim::Spaces);
 }
 
+// The viewer ends without a word where it cannot start; the reasons it would
+// meet are told on standard error before it is called.
+void TellWhyTheViewerCannotStart(const std::string& commonFolder) {
+  std::string folder = commonFolder;
+  if (!folder.empty() && folder.back() == '/') folder.pop_back();
+  if (folder.size() >= MAX_PATH)
+    std::fprintf(stderr, "lstlaunch: the folder %s is longer than %d bytes: the viewer cannot start\n",
+                 folder.c_str(), static_cast<int>(MAX_PATH - 1));
+  std::string runtime;
+  if (!NamedObjectFolder(runtime))
+    std::fprintf(stderr,
+                 "lstlaunch: the runtime folder %s is not a folder of the user's own: the viewer "
+                 "cannot start\n",
+                 runtime.c_str());
+}
+
 struct Library {
   HMODULE handle = nullptr;
   ~Library() { Free(); }
@@ -45,19 +63,6 @@ struct Library {
   }
 };
 }  // namespace
-
-bool GetExeCommonFolder(const std::string& programPath, std::string& out) {
-  size_t slash = programPath.rfind('/');
-  if (slash == std::string::npos) return false;
-  out = programPath.substr(0, slash + 1) + "Common/";
-  return true;
-}
-
-std::string ProgramPath() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-}
 
 int RunLauncher(const std::string& commonFolder, const std::string& commandTail) {
   Library language;
@@ -104,6 +109,7 @@ int RunLauncher(const std::string& commonFolder, const std::string& commandTail)
       MessageBox(nullptr, missingText, caption, MB_ICONERROR);
       return kNoEntryPoint;
     }
+    TellWhyTheViewerCannotStart(commonFolder);
     open("", 0xFFFFFFFFu, "");
     return kCompleted;
   }
@@ -112,12 +118,18 @@ int RunLauncher(const std::string& commonFolder, const std::string& commandTail)
   lst::x11::X11Session x;
   lst::x11::WindowId caller =
       x.ok() ? x.FindTopLevelByTitle(lst::cp::AnsiToUtf8(command->title)) : 0;
-  if (!caller) return kCallerNotFound;
+  if (!caller) {
+    std::fprintf(stderr, x.ok() ? "lstlaunch: no window titled \"%s\": nothing opened\n"
+                                : "lstlaunch: no display to find the window \"%s\" on\n",
+                 lst::cp::AnsiToUtf8(command->title).c_str());
+    return kCallerNotFound;
+  }
   auto openNew = GetProc<OpenAddressViewerNewFn>(viewer.handle, "OpenAddressViewerNew");
   if (!openNew) {
     MessageBox(nullptr, missingText, caption, MB_ICONERROR);
     return kNoEntryPoint;
   }
+  TellWhyTheViewerCannotStart(commonFolder);
   x.Hide(caller);
   openNew(command->title, command->MaximumDestinations(), command->resultPath,
           command->FaxAllowed() ? 1 : 0, command->MailAllowed() ? 1 : 0);

@@ -17,6 +17,9 @@ LST_API std::string JoinPath(const std::string& a, const std::string& b);
 LST_API bool MakeDirs(const std::string& path, unsigned mode = 0755);
 LST_API bool FileExists(const std::string& path);
 LST_API bool DirExists(const std::string& path);
+// Replaces the file whole with the bytes: a private (0600) temporary file beside
+// it, synced, then renamed over it.  False when any step fails (nothing changed).
+LST_API bool ReplaceFile(const std::string& path, const void* data, size_t size);
 }  // namespace lst
 
 // Win32 form: result is the length including the terminating zero, or the size

@@ -5,6 +5,8 @@
 // name exists returns a handle and sets the last error to ERROR_ALREADY_EXISTS.
 // Events keep their signalled state while any handle is open.
 #pragma once
+#include <string>
+
 #include "platform/wintypes.h"
 
 constexpr DWORD WAIT_OBJECT_0 = 0;
@@ -22,6 +24,9 @@ LST_API BOOL SetEvent(HANDLE event);
 LST_API BOOL ResetEvent(HANDLE event);
 LST_API DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
 LST_API BOOL CloseHandle(HANDLE object);
+// The folder of the named objects (its path into folder); false when it is not a
+// folder of the user's own, so that no named object can be made.
+LST_API bool NamedObjectFolder(std::string& folder);
 
 constexpr DWORD SYNCHRONIZE = 0x00100000;
 constexpr DWORD MUTEX_ALL_ACCESS = 0x1F0001;

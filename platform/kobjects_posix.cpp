@@ -96,10 +96,13 @@ void ForgetParentObjects() {
   g_handles.clear();
 }
 
-std::string RuntimeDir() {
+std::string RuntimeDirPath() {
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  std::string dir =
-      (xdg && *xdg) ? lst::JoinPath(xdg, "listara") : "/tmp/listara-" + std::to_string(getuid());
+  return (xdg && *xdg) ? lst::JoinPath(xdg, "listara") : "/tmp/listara-" + std::to_string(getuid());
+}
+
+std::string RuntimeDir() {
+  std::string dir = RuntimeDirPath();
   if (!lst::MakeDirs(dir, 0700)) return {};
   struct stat st;
   // Only a folder of our own that nobody else can enter.
@@ -386,4 +389,9 @@ BOOL CloseHandle(HANDLE object) {
     obj->fd = -1;
   }
   return TRUE;
+}
+
+bool NamedObjectFolder(std::string& folder) {
+  folder = RuntimeDirPath();
+  return !RuntimeDir().empty();
 }

@@ -33,7 +33,8 @@ namespace {
 
 constexpr int kUserHive = 0;
 constexpr int kMachineHive = 1;
-constexpr int kBusyTimeoutMs = 15000;
+// One call waits this long at most for another process's write lock.
+constexpr int kBusyTimeoutMs = 3000;
 
 const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS keys("

@@ -40,13 +40,21 @@ if [ "$failed" = 1 ]; then
 fi
 
 status=0
+run() {  # <tree> <what> ctest arguments...
+  dir=$1 what=$2
+  shift 2
+  echo "== $what"
+  (cd "$dir" && ctest --output-on-failure --timeout 900 "$@") || status=1
+}
 for kind in $kinds; do
-  dir=$(tree "$kind")
-  echo "== $kind build: tests"
   case $kind in
-    address) labels='^(unit|peer)$' ;;
-    thread) labels='^threads$' ;;
+    address)
+      run build/asan "address build: unit and peer tests" -j"$cores" -L '^(unit|peer)$' ;;
+    thread)
+      run build/tsan "thread build: tests with worker threads" -j"$cores" -L '^threads$' -LE '^gui$'
+      # Windows under ThreadSanitizer are slow to answer: two at a time.
+      run build/tsan "thread build: tests with worker threads and windows" -j2 \
+          -L '^threads$' -L '^gui$' ;;
   esac
-  (cd "$dir" && ctest -j"$cores" -L "$labels" --output-on-failure --timeout 900) || status=1
 done
 exit $status

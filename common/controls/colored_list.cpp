@@ -47,6 +47,7 @@ void CColoredListCtrl::ColourItems() {
 
 void CColoredListCtrl::SetBackgroundPicture(const wxString& path) {
   picture_ = wxBitmap();
+  picturePath_ = path;
   if (!path.empty() && wxFileExists(path)) picture_.LoadFile(path, wxBITMAP_TYPE_ANY);
   RefreshRows();
 }
@@ -127,6 +128,10 @@ void CColoredListCtrl::OnPaintBackground(wxPaintEvent& event) {
 
 wxString CColoredListCtrl::OnGetItemText(long item, long column) const {
   return virtualText ? virtualText(item, column) : wxString();
+}
+
+int CColoredListCtrl::OnGetItemImage(long item) const {
+  return virtualImage ? virtualImage(item) : -1;
 }
 
 wxItemAttr* CColoredListCtrl::OnGetItemAttr(long item) const {

@@ -30,6 +30,7 @@ class CColoredListCtrl : public wxListCtrl {
   // The tiled picture shown while colouring is off; an empty path removes it.
   void SetBackgroundPicture(const wxString& path);
   bool HasBackgroundPicture() const { return picture_.IsOk(); }
+  const wxString& BackgroundPicturePath() const { return picturePath_; }
   // The column header's height as the band start (after the first column).
   void RecordBandStart();
   int HeaderHeight() const;
@@ -38,16 +39,19 @@ class CColoredListCtrl : public wxListCtrl {
   // The bands the empty area is painted with, in the list's coordinates.
   std::vector<Band> Bands() const;
 
-  // Texts of a virtual list's rows.
+  // Texts and images of a virtual list's rows (no image: -1).
   std::function<wxString(long item, long column)> virtualText;
+  std::function<int(long item)> virtualImage;
 
   wxString OnGetItemText(long item, long column) const override;
+  int OnGetItemImage(long item) const override;
   wxItemAttr* OnGetItemAttr(long item) const override;
 
  private:
   void OnPaintBackground(wxPaintEvent& event);
   void RefreshRows();
   wxBitmap picture_;
+  wxString picturePath_;
   mutable wxItemAttr attr_;
 };
 

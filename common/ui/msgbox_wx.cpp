@@ -1,9 +1,11 @@
 #include "common/ui/msgbox_wx.h"
 
 #include <wx/msgdlg.h>
+#include <wx/timer.h>
 #include <wx/window.h>
 
 #include "common/ui/dispatch.h"
+#include "common/ui/owner.h"
 #include "common/ui/wxstart.h"
 #include "platform/codepage.h"
 #include "platform/msgbox.h"
@@ -19,18 +21,24 @@ wxString FromAnsi(const char* text) {
   return wxString::FromUTF8(lst::cp::AnsiToUtf8(text));
 }
 
-bool IsLiveWindow(const wxWindow* target, const wxWindowList& list) {
-  for (const wxWindow* w : list) {
-    if (w == target || IsLiveWindow(target, w->GetChildren())) return true;
+// The box's own window exists only once it runs: made transient for another
+// program's window at the first tick of its loop.
+class TransientWhenShown : public wxTimer {
+ public:
+  TransientWhenShown(wxWindow* box, x11::WindowId foreign) : box_(box), foreign_(foreign) {
+    if (foreign_ != 0) Start(5);
   }
-  return false;
-}
+  void Notify() override {
+    if (box_->GetHandle() != nullptr) {
+      Stop();
+      SetTransientFor(box_, foreign_);
+    }
+  }
 
-wxWindow* LiveWindow(HWND owner) {
-  if (owner == nullptr) return nullptr;
-  auto* target = static_cast<wxWindow*>(owner);
-  return IsLiveWindow(target, wxTopLevelWindows) ? target : nullptr;
-}
+ private:
+  wxWindow* box_;
+  x11::WindowId foreign_;
+};
 }  // namespace
 
 long MessageBoxStyle(UINT flags) {
@@ -99,7 +107,8 @@ int ShowWxMessageBox(HWND owner, const char* text, const char* caption, UINT fla
     CallAndWait([&] { answer = ShowWxMessageBox(owner, text, caption, flags); });
     return answer;
   }
-  wxWindow* parent = LiveWindow(owner);
+  Owner resolved = ResolveOwner(owner);
+  wxWindow* parent = resolved.window;
   // Without an owner wx would pick the active window; a box without owner has none.
   long style = MessageBoxStyle(flags) | (parent ? 0 : wxDIALOG_NO_PARENT);
   wxMessageDialog box(parent, FromAnsi(text), caption ? FromAnsi(caption) : wxString("Error"),
@@ -115,6 +124,7 @@ int ShowWxMessageBox(HWND owner, const char* text, const char* caption, UINT fla
     default:
       break;
   }
+  TransientWhenShown transient(&box, resolved.foreign);
   return MessageBoxAnswer(flags, box.ShowModal());
 }
 

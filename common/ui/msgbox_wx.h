@@ -9,7 +9,8 @@
 //   default  MB_DEFBUTTON2/3 make the second/third button the default
 //   modality MB_TASKMODAL and every box: modal to the whole program;
 //            MB_TOPMOST/MB_SYSTEMMODAL/MB_SETFOREGROUND: kept on top
-//   owner    a wxWindow* (HWND); an owner that is no live window counts as none
+//   owner    an X window id (common/ui/owner.h): a window of ours is the box's
+//            parent, another program's window gets the box transient for it
 //   caption  null gives the default caption "Error"
 // Answers: IDOK 1, IDCANCEL 2, IDABORT 3, IDRETRY 4, IDIGNORE 5, IDYES 6, IDNO 7.
 // Closing a box without Cancel button answers as Windows does (OK box: IDOK,

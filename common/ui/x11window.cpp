@@ -179,6 +179,8 @@ bool X11Session::SendMessage(WindowId window, unsigned long message, long wParam
 }
 
 WindowId X11Session::TopLevelOf(WindowId window) {
+  if (!display_ || !window) return 0;
+  ErrorTrap trap(display_);
   Window root = DefaultRootWindow(display_);
   Window w = window, parent = 0;
   Window client = 0;
@@ -212,5 +214,54 @@ bool X11Session::BringToFront(WindowId window) {
   ev.xclient.data.l[1] = CurrentTime;
   XSendEvent(display_, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
   return !trap.Failed();
+}
+
+bool X11Session::IsWindow(WindowId window) {
+  if (!display_ || !window) return false;
+  ErrorTrap trap(display_);
+  XWindowAttributes attrs{};
+  return XGetWindowAttributes(display_, window, &attrs) != 0 && !trap.Failed();
+}
+
+bool X11Session::SetTransientFor(WindowId window, WindowId owner) {
+  if (!display_ || !window) return false;
+  ErrorTrap trap(display_);
+  XSetTransientForHint(display_, window, owner);
+  return !trap.Failed();
+}
+
+WindowId X11Session::TransientFor(WindowId window) {
+  if (!display_ || !window) return 0;
+  ErrorTrap trap(display_);
+  Window owner = 0;
+  if (!XGetTransientForHint(display_, window, &owner) || trap.Failed()) return 0;
+  return owner;
+}
+
+bool X11Session::SetInstanceName(WindowId window, const char* resName) {
+  if (!display_ || !window) return false;
+  ErrorTrap trap(display_);
+  XClassHint old{};
+  bool had = XGetClassHint(display_, window, &old) != 0;
+  std::string cls = had && old.res_class ? old.res_class : resName;
+  if (old.res_name) XFree(old.res_name);
+  if (old.res_class) XFree(old.res_class);
+  XClassHint hint{};
+  std::string name = resName;
+  hint.res_name = name.data();
+  hint.res_class = cls.data();
+  XSetClassHint(display_, window, &hint);
+  return !trap.Failed();
+}
+
+std::string X11Session::InstanceName(WindowId window) {
+  if (!display_ || !window) return "";
+  ErrorTrap trap(display_);
+  XClassHint hint{};
+  if (!XGetClassHint(display_, window, &hint)) return "";
+  std::string name = hint.res_name ? hint.res_name : "";
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  return name;
 }
 }  // namespace lst::x11

@@ -40,9 +40,18 @@ class X11Session {
   bool SendMessage(WindowId window, unsigned long message, long wParam = 0, long lParam = 0);
   // Raises the window's top-level and asks the window manager to activate it.
   bool BringToFront(WindowId window);
+  // True when the id names an existing window.
+  bool IsWindow(WindowId window);
+  // The top-level client window holding the window (the window itself when top-level).
+  WindowId TopLevelOf(WindowId window);
+  // WM_TRANSIENT_FOR of the window: set to owner, or read (0 when none).
+  bool SetTransientFor(WindowId window, WindowId owner);
+  WindowId TransientFor(WindowId window);
+  // WM_CLASS: the instance name set (the class kept), or read ("" when none).
+  bool SetInstanceName(WindowId window, const char* resName);
+  std::string InstanceName(WindowId window);
 
  private:
-  WindowId TopLevelOf(WindowId window);
 
   Display* display_ = nullptr;
 };

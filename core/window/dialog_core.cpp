@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "common/device_selection.h"
+#include "common/langmodule.h"
 #include "common/password_scramble.h"
 #include "common/snmp_settings.h"
 #include "core/destinations/scratch_file.h"
@@ -110,6 +112,23 @@ int64_t WindowRectCheck(int32_t left, int32_t top, int32_t right, int32_t bottom
   return sum * 2 / 6;
 }
 
+ScreenRect PlaceRestoredRect(const ScreenRect& stored, const std::vector<ScreenRect>& workAreas) {
+  if (workAreas.empty()) return stored;
+  int64_t titleBottom = int64_t{stored.top} + kTitleBarHeight;
+  for (const ScreenRect& a : workAreas) {
+    bool across = std::max<int64_t>(stored.left, a.left) < std::min<int64_t>(stored.right, a.right);
+    bool down = std::max<int64_t>(stored.top, a.top) < std::min<int64_t>(titleBottom, a.bottom);
+    if (across && down) return stored;
+  }
+  const ScreenRect& area = workAreas.front();
+  int64_t width = int64_t{stored.right} - stored.left;
+  int64_t height = int64_t{stored.bottom} - stored.top;
+  int64_t left = std::max<int64_t>(area.left, area.left + (int64_t{area.right} - area.left - width) / 2);
+  int64_t top = std::max<int64_t>(area.top, area.top + (int64_t{area.bottom} - area.top - height) / 2);
+  return ScreenRect{static_cast<int32_t>(left), static_cast<int32_t>(top),
+                    static_cast<int32_t>(left + width), static_cast<int32_t>(top + height)};
+}
+
 int32_t CompareWabVersion() { return 0; }
 
 bool VCardEngineAvailable() { return true; }
@@ -168,12 +187,34 @@ int CLSTDialogCore::LoadModuleFolder() {
   return result;
 }
 
+void CLSTDialogCore::KeepCloseTexts(HMODULE lang) {
+  for (unsigned id : {516u, 517u, 518u, 342u, 574u}) {
+    char text[256];
+    if (lst::ReadLangString(lang, id, text, sizeof text) > 0 &&
+        lst::TrimTrailing(text, lst::Trim::WhiteSpace) > 0)
+      keptTexts_[id] = text;
+  }
+}
+
 int CLSTDialogCore::ShowLangMessage(unsigned text, unsigned caption, UINT flags) {
+  auto kept = [this](unsigned id) { return keptTexts_.find(id); };
+  if (kept(text) != keptTexts_.end() && kept(caption) != keptTexts_.end()) {
+    m_bHelpSuppressed = 1;
+    int answer =
+        MessageBox(OwnerHandle(), kept(text)->second.c_str(), kept(caption)->second.c_str(), flags);
+    m_bHelpSuppressed = 0;
+    return answer;
+  }
   return ShowLangMessageFrom(OwnerHandle(), m_szModuleFolder, text, caption, flags,
                              m_bHelpSuppressed);
 }
 
 bool CLSTDialogCore::KeyPathOf(unsigned id, const char* subKey, std::string& path) {
+  if (auto kept = keptTexts_.find(id); kept != keptTexts_.end()) {
+    path = kept->second;
+    if (subKey != nullptr) path += std::string("\\") + subKey;
+    return true;
+  }
   LangModule lang(m_szModuleFolder);
   if (!lang.ok()) {
     MessageBox(OwnerHandle(), kNoLanguageModuleWindow, kCaptionAddressBook, MB_ICONERROR);
@@ -196,37 +237,40 @@ int32_t CLSTDialogCore::ReadStickyValue(const char* name) {
   return std::atoi(text);
 }
 
-void CLSTDialogCore::WriteStickyValue(const char* text, const char* name) {
+bool CLSTDialogCore::WriteStickyValue(const char* text, const char* name) {
   std::string path;
-  if (!KeyPathOf(517, kStickinessSubKey, path)) return;
+  if (!KeyPathOf(517, kStickinessSubKey, path)) return false;
   Key key;
-  if (!key.Create(path)) return;
+  if (!key.Create(path)) return false;
   // Always 8 bytes: the text and its zero padding, cut when it is longer.
   char value[8] = {};
   std::memcpy(value, text, std::min<size_t>(std::strlen(text), sizeof value));
-  RegSetValueEx(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value);
+  return RegSetValueEx(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                       sizeof value) == ERROR_SUCCESS;
 }
 
-void CLSTDialogCore::SaveWindowRect(const ScreenRect& r) {
+bool CLSTDialogCore::SaveWindowRect(const ScreenRect& r) {
   auto put = [this](long long v, const char* name) {
     char text[24];
     std::snprintf(text, sizeof text, "%lld", v);
-    WriteStickyValue(text, name);
+    return WriteStickyValue(text, name);
   };
-  put(r.right, "LSTDialogRight");
-  put(r.top, "LSTDialogTop");
-  put(r.left, "LSTDialogLeft");
-  put(r.bottom, "LSTDialogBottom");
-  put(WindowRectCheck(r.left, r.top, r.right, r.bottom), "LSTDialogCheck");
+  return put(r.right, "LSTDialogRight") && put(r.top, "LSTDialogTop") &&
+         put(r.left, "LSTDialogLeft") && put(r.bottom, "LSTDialogBottom") &&
+         put(WindowRectCheck(r.left, r.top, r.right, r.bottom), "LSTDialogCheck");
 }
 
-void CLSTDialogCore::SaveViewState(bool maximisedOrMinimised, const ScreenRect& rect) {
-  WriteStickyValue(m_bToolBarVisible != 0 ? "2" : "1", "ToolBar");
-  WriteStickyValue(m_bStatusBarVisible != 0 ? "2" : "1", "StatusBar");
+bool CLSTDialogCore::SaveViewState(bool maximisedOrMinimised, const ScreenRect& rect) {
+  std::string path;
+  if (!KeyPathOf(517, kStickinessSubKey, path)) return false;  // after its box
   char mode[4];
   std::snprintf(mode, sizeof mode, "%d", ListIconMenuOf(m_nViewCommand));
-  WriteStickyValue(mode, "ListIconMenu");
-  if (!maximisedOrMinimised) SaveWindowRect(rect);
+  bool saved = WriteStickyValue(m_bToolBarVisible != 0 ? "2" : "1", "ToolBar") &&
+               WriteStickyValue(m_bStatusBarVisible != 0 ? "2" : "1", "StatusBar") &&
+               WriteStickyValue(mode, "ListIconMenu") &&
+               (maximisedOrMinimised || SaveWindowRect(rect));
+  if (!saved) ShowLangMessage(342, 574, MB_ICONEXCLAMATION);
+  return saved;
 }
 
 RestorePlan CLSTDialogCore::PlanRestoreViewState() {

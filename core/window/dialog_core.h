@@ -3,7 +3,9 @@
 // CLSTDialog (lst_dialog.h) derives from this and adds the wx side.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/wintypes.h"
 
@@ -53,6 +55,14 @@ int32_t CompareWabVersion();
 // is always there.
 bool VCardEngineAvailable();
 
+// Height of the strip at the top of a window rectangle taken as its title bar.
+constexpr int32_t kTitleBarHeight = 24;
+
+// Where a restored window goes: the stored rectangle when some of its title bar
+// lies on a monitor's work area; otherwise (it would be out of sight) the stored
+// size centred on the first work area, its top left kept on that area.
+ScreenRect PlaceRestoredRect(const ScreenRect& stored, const std::vector<ScreenRect>& workAreas);
+
 // What RestoreViewState decided from the Stickiness values.
 struct RestorePlan {
   bool moveWindow = false;
@@ -88,12 +98,18 @@ class CLSTDialogCore {
   // A message box of two language strings; every operation shows its messages through it.
   int ShowLangMessage(unsigned text, unsigned caption, UINT flags);
 
+  // Keeps the texts the close path needs (its key paths and its message), so that
+  // it runs without the language module.
+  void KeepCloseTexts(HMODULE lang);
+
   // --- settings ---
   int32_t ReadStickyValue(const char* name);
-  void WriteStickyValue(const char* text, const char* name);
-  void SaveWindowRect(const ScreenRect& rect);
-  // Bars, view mode and, unless maximised or minimised, the rectangle.
-  void SaveViewState(bool maximisedOrMinimised, const ScreenRect& rect);
+  // false when the value cannot be written.
+  bool WriteStickyValue(const char* text, const char* name);
+  bool SaveWindowRect(const ScreenRect& rect);
+  // Bars, view mode and, unless maximised or minimised, the rectangle.  The
+  // writes stop at the first that fails: false after the message 342 / 574.
+  bool SaveViewState(bool maximisedOrMinimised, const ScreenRect& rect);
   // Reads the rectangle and the view mode (the window applies the plan).
   RestorePlan PlanRestoreViewState();
   void SyncDwordSetting(const char* name, bool write);
@@ -167,6 +183,9 @@ class CLSTDialogCore {
   // The key path of language string id (with an optional sub-key appended); false
   // after the box when the module or the string is missing.
   bool KeyPathOf(unsigned id, const char* subKey, std::string& path);
+
+ private:
+  std::map<unsigned, std::string> keptTexts_;  // by string id; see KeepCloseTexts
 };
 
 }  // namespace lst::core

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "common/ui/instance.h"
+#include "common/ui/owner.h"
 #include "common/ui/wxstart.h"
 #include "core/window/entry_logic.h"
 #include "core/window/lst_dialog.h"
@@ -15,10 +16,13 @@ class WindowHost : public EntryHost {
   void BringRunningViewerToFront(const std::string& instanceName) override {
     lst::ui::ProbeRunningInstance(instanceName, 200);
   }
-  void RunWindow(HWND, const std::string& instanceName) override {
-    // A caller's window of another process cannot own ours: the window is top-level.
+  void RunWindow(HWND parent, const std::string& instanceName) override {
     if (!lst::ui::EnsureWx()) return;
-    std::unique_ptr<CLSTDialog> dialog(new CLSTDialog(nullptr, instanceName));
+    lst::ui::Owner owner = lst::ui::ResolveOwner(parent);
+    std::unique_ptr<CLSTDialog> dialog(new CLSTDialog(owner.window, instanceName));
+    lst::ui::ApplyOwner(dialog.get(), owner);
+    // The class name published as "CLSID" finds the window.
+    lst::ui::SetInstanceName(dialog.get(), kViewerClassName);
     dialog->DoModal();
   }
 };
@@ -42,12 +46,11 @@ extern "C" LST_API int OpenAddressViewer(const char* printerName, unsigned maxDe
   return lst::core::RunOpenAddressViewer(args, host);
 }
 
-// parentWindow: the caller's window handle value; the "already running" box and
-// the window are top-level here, since a window of another process cannot own them.
+// parentWindow: the caller's window (an X window id), owner of the window and of
+// the "already running" box.
 extern "C" LST_API int OpenAddressViewerSuccess(const char* printerName, unsigned maxDestinations,
                                                 const char* resultPath, int faxFlag, int mailFlag,
                                                 uint32_t parentWindow) {
-  (void)parentWindow;
   lst::ui::EnsureWx();
   EntryArgs args;
   args.printerName = printerName;
@@ -55,6 +58,7 @@ extern "C" LST_API int OpenAddressViewerSuccess(const char* printerName, unsigne
   args.resultPath = resultPath;
   args.faxFlag = faxFlag;
   args.mailFlag = mailFlag;
+  args.parent = lst::ui::ToHandle(parentWindow);
   lst::core::WindowHost host;
   return lst::core::RunOpenAddressViewerSuccess(args, host);
 }

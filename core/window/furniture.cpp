@@ -284,8 +284,9 @@ bool CLSTDialog::CreateImageListsAndColumns() {
   m_smallImages->Add(PictureResource(3040), wxColour(kMaskRed, kMaskGreen, kMaskBlue));
   m_largeImages = new wxImageList(64, 32, true, 10);
   m_largeImages->Add(PictureResource(3025), wxColour(kMaskRed, kMaskGreen, kMaskBlue));
-  m_contactList->AssignImageList(m_smallImages, wxIMAGE_LIST_SMALL);
-  m_contactList->AssignImageList(m_largeImages, wxIMAGE_LIST_NORMAL);
+  // The window keeps these two: the contact list is made anew on some view switches.
+  m_contactList->SetImageList(m_smallImages, wxIMAGE_LIST_SMALL);
+  m_contactList->SetImageList(m_largeImages, wxIMAGE_LIST_NORMAL);
 
   LangModule lang(m_szModuleFolder);
   if (!lang.ok()) return false;

@@ -41,19 +41,20 @@ int CompareText(const std::string& a, const std::string& b, bool dbcs) {
       if (wa != wb) break;
       k += 8;
     }
-    while (k < n && pa[k] == pb[k]) ++k;
     // ASCII on both sides is decided here as the platform's compare decides
     // it: letters folded, byte by byte.
-    auto at = [](const std::string& t, size_t i) {
-      return static_cast<unsigned char>(i < t.size() ? t[i] : 0);
-    };
+    const auto* ua = reinterpret_cast<const unsigned char*>(a.c_str());
+    const auto* ub = reinterpret_cast<const unsigned char*>(b.c_str());
     for (;; ++k) {
-      unsigned char ca = at(a, k), cb = at(b, k);
-      if (ca >= 0x80 || cb >= 0x80) break;
+      unsigned ca = ua[k], cb = ub[k];
+      if (ca == cb) {
+        if (ca == 0) return 0;
+        continue;
+      }
+      if ((ca | cb) >= 0x80) break;
       if (ca >= 'A' && ca <= 'Z') ca += 32;
       if (cb >= 'A' && cb <= 'Z') cb += 32;
       if (ca != cb) return ca < cb ? -1 : 1;
-      if (ca == 0) return 0;
     }
     // Back to just after an ASCII byte: a character starts there in any
     // single-byte page and in UTF-8, damaged sequences included.

@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -20,6 +21,7 @@
 #include "common/langmodule.h"
 #include "common/ui/dispatch.h"
 #include "common/ui/instance.h"
+#include "common/ui/owner.h"
 #include "core/window/device_probes.h"
 #include "core/window/lang_strings.h"
 #include "core/window/template_layout.h"
@@ -66,12 +68,13 @@ CLSTDialog::CLSTDialog(wxWindow* parent, const std::string& instanceName)
 
 CLSTDialog::~CLSTDialog() {
   for (ContactListItem* row : m_rows) delete row;
+  DeleteListImages();
   if (wxTheApp != nullptr)
     wxTheApp->Unbind(wxEVT_QUERY_END_SESSION, &CLSTDialog::OnQueryEndSession, this);
 }
 
 HWND CLSTDialog::OwnerHandle() const {
-  return static_cast<wxWindow*>(const_cast<CLSTDialog*>(this));
+  return lst::ui::HandleOf(const_cast<CLSTDialog*>(this));
 }
 
 void CLSTDialog::CreateControls() {
@@ -86,9 +89,10 @@ void CLSTDialog::CreateControls() {
                    at(kIdToolBarLine).GetSize());
   m_treeCtrl = new wxTreeCtrl(panel, kIdTree, at(kIdTree).GetPosition(), at(kIdTree).GetSize(),
                               wxTR_DEFAULT_STYLE | wxTR_SINGLE | wxBORDER_THEME);
+  // Details (the first view) shows the rows virtually.
   m_contactList = new lst::controls::CColoredListCtrl(
       panel, kIdContactList, at(kIdContactList).GetPosition(), at(kIdContactList).GetSize(),
-      wxLC_REPORT | wxBORDER_THEME);
+      wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_THEME);
 
   // The destination area: used in selection mode only.
   new wxStaticBitmap(panel, kIdEmailIcon, wxNullBitmap, at(kIdEmailIcon).GetPosition(),
@@ -181,6 +185,7 @@ bool CLSTDialog::OnInitDialog() {
     return end();
   }
   langPtr = &lang;
+  KeepCloseTexts(lang.get());
   // 4: the modules SNMP version 3 needs (names used as they stand).
   for (unsigned id : {12001u, 12003u}) {
     std::string file = lst::ReadLangString(lang.get(), id);
@@ -300,10 +305,16 @@ bool CLSTDialog::OnInitDialog() {
 
 void CLSTDialog::RestoreViewState() {
   RestorePlan plan = PlanRestoreViewState();
-  // -1 is a real edge here, not "keep the current one".
-  if (plan.moveWindow)
-    SetSize(plan.rect.left, plan.rect.top, plan.rect.right - plan.rect.left,
-            plan.rect.bottom - plan.rect.top, wxSIZE_ALLOW_MINUS_ONE);
+  if (plan.moveWindow) {
+    std::vector<ScreenRect> areas;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+      wxRect a = wxDisplay(i).GetClientArea();
+      areas.push_back({a.GetLeft(), a.GetTop(), a.GetLeft() + a.GetWidth(), a.GetTop() + a.GetHeight()});
+    }
+    ScreenRect r = PlaceRestoredRect(plan.rect, areas);
+    // -1 is a real edge here, not "keep the current one".
+    SetSize(r.left, r.top, r.right - r.left, r.bottom - r.top, wxSIZE_ALLOW_MINUS_ONE);
+  }
   wxCommandEvent none;
   OnToggleStatusBar(none);
   OnToggleToolBar(none);
@@ -325,19 +336,15 @@ void CLSTDialog::CloseAndCleanUp() {
   // 1
   wxRect r = GetScreenRect();
   ScreenRect rect{r.GetLeft(), r.GetTop(), r.GetLeft() + r.GetWidth(), r.GetTop() + r.GetHeight()};
-  SaveViewState(IsMaximized() || IsIconized(), rect);
+  bool saved = SaveViewState(IsMaximized() || IsIconized(), rect);
   // 2: the rows' item data are the list's own.
   if (m_contactList != nullptr) m_contactList->DeleteAllItems();
-  // 3: without the language module only what needs strings is skipped.
-  LangModule lang(m_szModuleFolder);
-  if (!lang.ok())
-    MessageBox(OwnerHandle(), kNoLanguageModuleWindow, kCaptionAddressBook, MB_ICONERROR);
+  // 3: the texts needed here were kept at start-up: no language module needed.
   // 4
   RemoveScratchFiles();
-  // 5, 6
-  if (lang.ok() && RemoveAnnouncement()) StoreSortOrder();
+  // 5, 6: after a failed write (and its one message) the rest is not tried.
+  if (saved && RemoveAnnouncement()) StoreSortOrder();
   // 7
-  lang.Free();
   EndDialog(0);
 }
 
@@ -409,7 +416,7 @@ void CLSTDialog::ApplyViewCommand(int command) {
                : command == kCmdViewSmallIcons ? wxLC_SMALL_ICON
                : command == kCmdViewList       ? wxLC_LIST
                                                : wxLC_REPORT;
-  m_contactList->SetSingleStyle(style);
+  SetContactListView(style);
 }
 
 // --- menu helpers ---

@@ -1,8 +1,11 @@
 // The viewer's main window: a frame run modally by the entry points.
 #pragma once
 #include <wx/frame.h>
+#include <wx/string.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/window/device_probes.h"
 #include "core/window/dialog_core.h"
@@ -150,8 +153,15 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void SelectDefaultAddressBook();
   int ReadStartBookSetting(const char* iniPath, char* text);
   void SortContactList();
-  // Shows m_rows in the contact list, in their order.
+  // Shows m_rows in the contact list, in their order: virtually in details
+  // view, as inserted items in the other views.
   void ShowRows();
+  // Switches the contact list's view; wx lists are virtual in report view only,
+  // so a switch into or out of details makes the list anew.
+  void SetContactListView(long style);
+  void DeleteListImages();
+  // The contact list's columns while it is in a view without a header.
+  std::vector<std::pair<wxString, int>> m_contactColumns;
   void AddGroupNodes(const wxTreeItemId& folder, const std::string& groupFile);
   // The fillers: the rows of a store book, sorted and shown, and the counter.
   void FillContactList(const std::string& contactFile);

@@ -188,19 +188,81 @@ void CLSTDialog::SortContactList() {
 }
 
 void CLSTDialog::ShowRows() {
-  if (m_contactList == nullptr) return;
-  m_contactList->Freeze();
-  m_contactList->DeleteAllItems();
+  lst::controls::CColoredListCtrl* list = m_contactList;
+  if (list == nullptr) return;
+  if (list->IsVirtual()) {
+    list->virtualText = [this](long item, long column) -> wxString {
+      if (item < 0 || static_cast<size_t>(item) >= m_rows.size()) return {};
+      const ContactListItem* row = m_rows[static_cast<size_t>(item)];
+      const std::string* texts[] = {&row->ItemName, &row->ItemFax, &row->ItemEmail,
+                                    &row->ItemFurigana};
+      return (column >= 0 && column < 4) ? Wx(*texts[column]) : wxString();
+    };
+    list->virtualImage = [this](long item) {
+      return item >= 0 && static_cast<size_t>(item) < m_rows.size()
+                 ? m_rows[static_cast<size_t>(item)]->Image
+                 : -1;
+    };
+    list->SetItemCount(static_cast<long>(m_rows.size()));
+    list->Refresh();
+    return;
+  }
+  list->Freeze();
+  list->DeleteAllItems();
   long n = 0;
   for (ContactListItem* row : m_rows) {
-    long i = m_contactList->InsertItem(n++, Wx(row->ItemName), row->Image);
-    m_contactList->SetItem(i, 1, Wx(row->ItemFax));
-    m_contactList->SetItem(i, 2, Wx(row->ItemEmail));
-    if (m_contactList->GetColumnCount() > 3) m_contactList->SetItem(i, 3, Wx(row->ItemFurigana));
-    m_contactList->SetItemPtrData(i, reinterpret_cast<wxUIntPtr>(row));
+    long i = list->InsertItem(n++, Wx(row->ItemName), row->Image);
+    list->SetItemPtrData(i, reinterpret_cast<wxUIntPtr>(row));
   }
-  m_contactList->ColourItems();
-  m_contactList->Thaw();
+  list->ColourItems();
+  list->Thaw();
+}
+
+void CLSTDialog::SetContactListView(long style) {
+  lst::controls::CColoredListCtrl* old = m_contactList;
+  bool report = style == wxLC_REPORT;
+  if (old == nullptr) return;
+  if (report == old->IsVirtual()) {
+    // Setting a view type clears the virtual style: a virtual list stays as it is.
+    if (!report) old->SetSingleStyle(style);
+    ShowRows();
+    return;
+  }
+  long flags = style | (report ? wxLC_VIRTUAL : 0) | wxBORDER_THEME;
+  auto* list = new lst::controls::CColoredListCtrl(old->GetParent(), kIdContactList,
+                                                   old->GetPosition(), old->GetSize(), flags);
+  if (old->InReportView()) {
+    m_contactColumns.clear();
+    for (int c = 0; c < old->GetColumnCount(); ++c) {
+      wxListItem column;
+      column.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH);
+      old->GetColumn(c, column);
+      m_contactColumns.emplace_back(column.GetText(), column.GetWidth());
+    }
+  }
+  if (report) {
+    long c = 0;
+    for (const auto& [text, width] : m_contactColumns) {
+      list->InsertColumn(c++, text, wxLIST_FORMAT_LEFT, width);
+      if (c == 1) list->RecordBandStart();
+    }
+  }
+  list->SetImageList(m_smallImages, wxIMAGE_LIST_SMALL);
+  list->SetImageList(m_largeImages, wxIMAGE_LIST_NORMAL);
+  list->SetTextColour(*wxBLACK);
+  list->SetBackgroundPicture(old->BackgroundPicturePath());
+  list->m_bColouring = old->m_bColouring;
+  list->Bind(wxEVT_LIST_COL_CLICK, &CLSTDialog::OnColumnClick, this);
+  list->MoveAfterInTabOrder(old);
+  m_contactList = list;
+  old->Destroy();
+  ShowRows();
+}
+
+void CLSTDialog::DeleteListImages() {
+  delete m_smallImages;
+  delete m_largeImages;
+  m_smallImages = m_largeImages = nullptr;
 }
 
 void CLSTDialog::OnUpdateSortCommand(int id) {

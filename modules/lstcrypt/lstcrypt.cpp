@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/env.h"
 #include "platform/protect.h"
 
 namespace {
@@ -100,26 +101,6 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& out) {
   return ok;
 }
 
-// Replaces the file whole: a private temporary file beside it, then rename.
-bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes) {
-  std::string temp = std::string(path) + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
-  if (fd < 0) return false;
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    ok = w > 0;
-    if (ok) done += static_cast<size_t>(w);
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), path) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
-}
-
 }  // namespace
 
 extern "C" {
@@ -198,7 +179,7 @@ LST_API int EncryptIDFileSized(const char* idFilePath, const char* text1, const 
   std::vector<uint8_t> blob;
   if (!lst::ProtectData(plain.bytes.data(), plain.bytes.size(), blob)) return 0;
   file.insert(file.end(), blob.begin(), blob.end());
-  return WriteWholeFile(idFilePath, file) ? 1 : 0;
+  return lst::ReplaceFile(idFilePath, file.data(), file.size()) ? 1 : 0;
 }
 
 LST_API int EncryptIDFile(const char* idFilePath, const char* text1, const char* userName,

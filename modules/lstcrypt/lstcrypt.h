@@ -42,3 +42,12 @@ using EncryptIDFileSizedFn = int (*)(const char*, const char*, const char*, cons
                                      const char*, int*, int*, size_t);
 using EncryptIDFileFn = int (*)(const char*, const char*, const char*, const char*, const char*,
                                 int*, int*, int*);
+
+// The box password: AES-256-GCM under the key shared with the device, REG_BINARY
+// "BoxPasswordKey" (32 bytes) under the machine-wide install key.  plain holds
+// *length bytes; on success out (512 bytes) holds the 12-byte nonce, the
+// ciphertext and the 16-byte tag, *length their count, and the result is
+// non-zero.  0 without a key, or when the result would not fit.
+extern "C" LST_API BYTE Entry_AES_Encrypt(const char* plain, char* out, int* length);
+using EntryAesEncryptFn = BYTE (*)(const char*, char*, int*);
+constexpr size_t kBoxPasswordBlock = 512;

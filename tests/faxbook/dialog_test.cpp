@@ -11,11 +11,13 @@
 #include <filesystem>
 
 #include "common/ui/dispatch.h"
+#include "common/ui/owner.h"
 #include "common/ui/wxstart.h"
 #include "faxbook/fax_files.h"
 #include "platform/dynlib.h"
 #include "tests/harness/harness.h"
 #include "tests/peers/device/device_sim.h"
+#include "tests/ui/ui_test_support.h"
 
 namespace fs = std::filesystem;
 using lst::test::DeviceSim;
@@ -68,7 +70,7 @@ TEST_F(FaxDialogTest, DownloadsWhileTheDialogShowsProgress) {
       seen.ownedByCaller = d->GetParent() == &owner;
     }
   });
-  EXPECT_EQ(create_("127.0.0.1", static_cast<wxWindow*>(&owner)), 100);
+  EXPECT_EQ(create_("127.0.0.1", lst::ui::HandleOf(&owner)), 100);
   EXPECT_EQ(seen.title, "Downloading.....");
   EXPECT_EQ(seen.text, "Downloading contacts from the device.....\n\n Please wait");
   EXPECT_EQ(seen.button, "Cancel");
@@ -76,6 +78,25 @@ TEST_F(FaxDialogTest, DownloadsWhileTheDialogShowsProgress) {
   std::string contacts = lst::test::ReadFile(lst::faxbook::ContactFilePath());
   EXPECT_EQ(std::count(contacts.begin(), contacts.end(), '\n'), 3);
   EXPECT_EQ(FindDownloadDialog(), nullptr);  // gone once the call returns
+}
+
+TEST_F(FaxDialogTest, AnotherProgramsWindowOwnsTheDialog) {
+  std::unique_ptr<lst::test::ChildProcess> caller;
+  lst::x11::WindowId callerId = lst::test::StartTestCaller(TESTCALLER_PROGRAM, "Download Caller",
+                                                           temp_ + "/caller.log", caller);
+  ASSERT_NE(callerId, 0u);
+  lst::x11::X11Session x;
+  lst::x11::WindowId transientFor = 0;
+  bool parented = true;
+  lst::ui::CallAfter([&] {
+    if (wxDialog* d = FindDownloadDialog()) {
+      transientFor = x.TransientFor(lst::ui::WindowIdOf(lst::ui::HandleOf(d)));
+      parented = d->GetParent() != nullptr;
+    }
+  });
+  EXPECT_EQ(create_("127.0.0.1", lst::ui::ToHandle(callerId)), 100);
+  EXPECT_EQ(transientFor, callerId);
+  EXPECT_FALSE(parented);
 }
 
 TEST_F(FaxDialogTest, CancelEndsTheWalkAndKeepsWhatWasRead) {

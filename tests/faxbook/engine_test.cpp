@@ -26,7 +26,7 @@ using lst::test::DeviceSim;
 
 namespace {
 
-constexpr const char* kDeviceKey = "Software\\KANDRELDATA\\Listara\\Device";
+constexpr const char* kDeviceKey = "Software\\KANDRELDATA\\Discovery\\Listara";
 constexpr const char* kSettingsKey = "Software\\KANDRELDATA\\Listara\\Settings";
 
 // Full-layout device rows as written under code page 1252.

@@ -1,7 +1,12 @@
 #include "tests/harness/harness.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +14,7 @@
 #include <sstream>
 
 #include "platform/codepage.h"
+#include "platform/env.h"
 #include "platform/registry.h"
 
 namespace fs = std::filesystem;
@@ -114,6 +120,43 @@ std::string ReadFile(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+HiveWriteLock::HiveWriteLock() {
+  HKEY key = nullptr;
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, "Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                     nullptr) == ERROR_SUCCESS)
+    RegCloseKey(key);
+  std::string hive = lst::JoinPath(lst::UserProfileDir(), ".listara/user-hive.db");
+  char flagTemplate[] = "/tmp/lsthivelock.XXXXXX";
+  int fd = mkstemp(flagTemplate);
+  if (fd < 0) return;
+  close(fd);
+  std::string flag = flagTemplate;
+  fs::remove(flag);
+  const char* script =
+      "import sqlite3, sys, time\n"
+      "c = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=30)\n"
+      "c.execute('BEGIN IMMEDIATE')\n"
+      "open(sys.argv[2], 'w').close()\n"
+      "time.sleep(3600)\n";
+  pid_t pid = fork();
+  if (pid == 0) {
+    execlp("python3", "python3", "-c", script, hive.c_str(), flag.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  pid_ = pid;
+  for (int i = 0; i < 400 && !held_; ++i) {
+    held_ = fs::exists(flag);
+    if (!held_) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  fs::remove(flag);
+}
+
+HiveWriteLock::~HiveWriteLock() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
 }
 
 }  // namespace lst::test

@@ -65,6 +65,21 @@ class BoxRecorder {
   MessageBoxHandler previous_;
 };
 
+// Another process holding the write lock of the user's registry hive while this
+// object lives (the hive is created first when missing).
+class HiveWriteLock {
+ public:
+  HiveWriteLock();
+  ~HiveWriteLock();
+  HiveWriteLock(const HiveWriteLock&) = delete;
+  HiveWriteLock& operator=(const HiveWriteLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int pid_ = -1;
+  bool held_ = false;
+};
+
 // Writes a file (creating its folder); returns its path.
 std::string WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);

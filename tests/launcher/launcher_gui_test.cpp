@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,6 +122,78 @@ TEST_F(LauncherProgramTest, UnknownCallerTitleOpensNothing) {
             lst::launch::kCallerNotFound);
   EXPECT_FALSE(fs::exists(coreLog_));
   EXPECT_EQ(ReadLines(callerLog_), std::vector<std::string>{"ready"});
+}
+
+TEST_F(LauncherProgramTest, StartsWithoutCommonAndShowsItsBox) {
+  std::string folder = root_ + "/bare";
+  fs::create_directories(folder);
+  ChildProcess launcher({InstallProgramIn(folder)});
+  // The box is up when the program has a window; closing it ends the program.
+  pid_t pid = launcher.pid();
+  bool box = false;
+  int code = -1;
+  for (int i = 0; i < 150 && launcher.pid() > 0; ++i) {
+    if (CloseWindowsOf(pid)) box = true;
+    code = launcher.Wait(200);
+  }
+  EXPECT_TRUE(box);
+  EXPECT_EQ(code, lst::launch::kNoLanguageModule);
+}
+
+// Where the viewer or the launcher ends without a box, one line on standard
+// error says why; what happens otherwise stays.
+TEST_F(LauncherProgramTest, SilentEndingsSayWhy) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> arrange;  // gives the "Common" folder to run with
+    const char* tail;
+    int code;
+    std::string line;  // "" for none
+    bool viewerCalled;
+  };
+  std::string runtimeFolder = runtime_ + "/listara";
+  std::string longFolder = root_;
+  while (longFolder.size() < 270) longFolder += "/a-rather-long-folder-name";
+  std::vector<Case> cases = {
+      {"a plain start", [&] { return common_ + "/"; }, "", lst::launch::kCompleted, "", true},
+      {"a runtime folder not our own",
+       [&] {
+         fs::create_directories(root_ + "/elsewhere");
+         fs::create_directory_symlink(root_ + "/elsewhere", runtimeFolder);
+         return common_ + "/";
+       },
+       "", lst::launch::kCompleted,
+       "lstlaunch: the runtime folder " + runtimeFolder +
+           " is not a folder of the user's own: the viewer cannot start\n",
+       true},
+      {"a folder over the path limit",
+       [&] {
+         fs::create_directories(longFolder);
+         for (const char* f : {"lstres6.so", "lstcore.so"})
+           fs::create_symlink(fs::read_symlink(fs::path(common_) / f), fs::path(longFolder) / f);
+         return longFolder + "/";
+       },
+       "", lst::launch::kCompleted,
+       "lstlaunch: the folder " + longFolder + " is longer than 259 bytes: the viewer cannot start\n",
+       true},
+      {"no caller window", [&] { return common_ + "/"; }, " +1+Nobody Here+5+/tmp/r+1+1",
+       lst::launch::kCallerNotFound, "lstlaunch: no window titled \"Nobody Here\": nothing opened\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(coreLog_);
+    fs::remove(runtimeFolder);
+    std::string folder = c.arrange();
+    BoxRecorder rec;
+    testing::internal::CaptureStderr();
+    int code = lst::launch::RunLauncher(folder, c.tail);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(err, c.line);
+    EXPECT_EQ(fs::exists(coreLog_), c.viewerCalled);
+    EXPECT_TRUE(rec.boxes.empty());
+  }
 }
 
 TEST_F(LauncherProgramTest, StandAloneFromAFolderWithAPlusInItsPath) {

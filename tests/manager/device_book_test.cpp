@@ -20,7 +20,7 @@ using lst::test::StoreView;
 using lst::test::WriteFile;
 
 constexpr const char* kDeviceBook = "Device Address Book";
-constexpr const char* kDeviceKey = "Software\\KANDRELDATA\\Listara\\Device";
+constexpr const char* kDeviceKey = "Software\\KANDRELDATA\\Discovery\\Listara";
 constexpr const char* kSettingsKey = "Software\\KANDRELDATA\\Listara\\Settings";
 // IPX has no transport: the time stamps fail at once.
 constexpr const char* kAddress = "00000001:000000000001";

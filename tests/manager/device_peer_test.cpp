@@ -14,7 +14,7 @@ using lst::test::ByDisplayName;
 using lst::test::DeviceSim;
 using lst::test::StoreView;
 
-constexpr const char* kDeviceKey = "Software\\KANDRELDATA\\Listara\\Device";
+constexpr const char* kDeviceKey = "Software\\KANDRELDATA\\Discovery\\Listara";
 constexpr const char* kSettingsKey = "Software\\KANDRELDATA\\Listara\\Settings";
 
 // Groups 12 (members 5 by fax and by e-mail) and 30 (member 7 by fax); contacts

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,6 +37,25 @@ class RegistryTest : public lst::test::ListaraTest {
     return RegSetValueEx(key, name, 0, type, Bytes(bytes.data()), static_cast<DWORD>(bytes.size()));
   }
 };
+
+TEST_F(RegistryTest, AWriteUnderAnotherProcesssLockGivesUpWithinSeconds) {
+  using std::chrono::steady_clock;
+  HKEY key = Create("Software\\Bounded");
+  ASSERT_EQ(Write(key, "V", "before"), (LONG)ERROR_SUCCESS);
+  {
+    lst::test::HiveWriteLock lock;
+    ASSERT_TRUE(lock.held());
+    auto start = steady_clock::now();
+    EXPECT_EQ(Write(key, "V", "during"), (LONG)ERROR_TIMEOUT);
+    auto waited = steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::seconds(1));  // it waited for the lock
+    EXPECT_LE(waited, std::chrono::seconds(5));
+    EXPECT_EQ(Read(key, "V"), "before");  // reading goes on meanwhile
+  }
+  EXPECT_EQ(Write(key, "V", "after"), (LONG)ERROR_SUCCESS);
+  EXPECT_EQ(Read(key, "V"), "after");
+  RegCloseKey(key);
+}
 
 TEST_F(RegistryTest, ValuesKeepTheirExactBytesAndType) {
   struct Case {

@@ -24,7 +24,8 @@ class InstanceTest : public ListaraTest {
     std::vector<std::string> argv{TestBinaryDir() + "/ui_instance_holder", name, "Viewer", log_};
     if (busy) argv.push_back("busy");
     auto holder = std::make_unique<ChildProcess>(argv);
-    EXPECT_TRUE(WaitForLine(log_, "ready")) << "the holder did not start";
+    // A GTK program starts slowly in an instrumented build on a busy machine.
+    EXPECT_TRUE(WaitForLine(log_, "ready", 30000)) << "the holder did not start";
     return holder;
   }
   std::string log_;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/ui/msgbox_wx.h"
+#include "common/ui/owner.h"
 #include "tests/harness/harness.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -106,7 +107,7 @@ TEST_F(WxBoxTest, DefaultCaptionAndAnsiText) {
 TEST_F(WxBoxTest, OwnerIsTheWindowOnlyWhenItIsALiveWindow) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "owner");
   frame->Show();
-  wxTEST_DIALOG(MessageBox(frame, "t", "c", MB_OK),
+  wxTEST_DIALOG(MessageBox(lst::ui::HandleOf(frame), "t", "c", MB_OK),
                 ExpectBox(wxID_OK, [&](auto* box) { EXPECT_EQ(box->GetParent(), frame); }));
   int notAWindow = 0;
   wxTEST_DIALOG(MessageBox(&notAWindow, "t", "c", MB_OK),

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/ui/wxstart.h"
+#include "common/ui/x11window.h"
 
 extern char** environ;
 
@@ -22,6 +23,14 @@ void AssertToFailure(const wxString& file, int line, const wxString& func, const
       << "wx assertion in " << func.utf8_str() << ": " << cond.utf8_str() << " " << msg.utf8_str();
 }
 }  // namespace
+
+unsigned long StartTestCaller(const std::string& program, const std::string& title,
+                              const std::string& log, std::unique_ptr<ChildProcess>& process) {
+  process = std::make_unique<ChildProcess>(std::vector<std::string>{program, title, log});
+  if (!WaitForLine(log, "ready")) return 0;
+  lst::x11::X11Session x;
+  return x.FindTopLevelByTitle(title);
+}
 
 void StartWxForTest() {
   ASSERT_TRUE(lst::ui::EnsureWx()) << "wx cannot start (no display?)";

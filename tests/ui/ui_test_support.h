@@ -8,6 +8,7 @@
 #include <wx/testing.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,12 @@ class ChildProcess {
  private:
   pid_t pid_ = -1;
 };
+
+// Starts the test caller program (ui_testcaller) with a window of this title,
+// logging to log; returns the window's X id, 0 when it did not come up.  The
+// program runs while `process` holds it.
+unsigned long StartTestCaller(const std::string& program, const std::string& title,
+                              const std::string& log, std::unique_ptr<ChildProcess>& process);
 
 // The lines of a file, polled until `line` is among them (true) or timeoutMs passes.
 bool WaitForLine(const std::string& path, const std::string& line, int timeoutMs = 5000);

@@ -325,12 +325,24 @@ TEST_F(FurnitureTest, SortByAndHeaderClicksSortTheRows) {
     EXPECT_EQ(order(), "cBa");
     EXPECT_TRUE(bar->IsChecked(kCmdSortByEmail));
     EXPECT_FALSE(bar->IsChecked(kCmdSortByFax));
+    // Details shows the rows virtually, the other views as items.
+    EXPECT_TRUE(dialog_->m_contactList->IsVirtual());
+    Command(f, kCmdViewList);
+    EXPECT_FALSE(dialog_->m_contactList->IsVirtual());
+    EXPECT_EQ(order(), "cBa");
+    Command(f, kCmdViewLargeIcons);
+    EXPECT_EQ(order(), "cBa");
+    Command(f, kCmdViewDetails);
+    EXPECT_TRUE(dialog_->m_contactList->IsVirtual());
+    EXPECT_EQ(dialog_->m_contactList->GetColumnCount(), 3);
+    EXPECT_EQ(order(), "cBa");
+    click(0);  // the new list's header still sorts
+    EXPECT_EQ(order(), "aBc");
     dialog_->m_rows.clear();
     dialog_->ShowRows();
     return true;
   }});
-  // The sort state is written at close.
-  EXPECT_EQ(TheApp().m_nSortField, 2);
+  EXPECT_EQ(TheApp().m_nSortField, 0);
 }
 
 TEST_F(FurnitureTest, ProgressDialogCancelAndWorkerClose) {

@@ -113,14 +113,22 @@ TEST_F(ViewerDialogTest, ClosePathEndsTheWindowWithoutTheLanguageModule) {
   }});
   EXPECT_EQ(dialog.DoModal(), 0);
   EXPECT_TRUE(script.finished());
-  ASSERT_FALSE(rec.boxes.empty());
-  for (const auto& box : rec.boxes) {
-    EXPECT_EQ(box.text, "Unable to load Language dll");
-    EXPECT_EQ(box.caption, "Address Book");
-  }
-  // What needs no strings still ran; what needs them was skipped.
+  // The texts the close path needs were kept at start-up: it all ran, with no box.
+  EXPECT_TRUE(rec.boxes.empty()) << rec.boxes.size() << " boxes, first: " << rec.boxes[0].text;
   EXPECT_FALSE(fs::exists(profile_ + "/TempSel.dat"));
-  EXPECT_TRUE(Announced());
+  EXPECT_FALSE(Announced());
+  HKEY key = nullptr;
+  std::string sticky = lst::ReadLangString(lang_, 517) + "\\Stickiness";
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, sticky.c_str(), 0, KEY_READ, &key),
+            (LONG)ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueEx(key, "LSTDialogCheck", nullptr, nullptr, nullptr, nullptr),
+            (LONG)ERROR_SUCCESS);
+  RegCloseKey(key);
+  std::string sort = lst::ReadLangString(lang_, 518);
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, sort.c_str(), 0, KEY_READ, &key), (LONG)ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueEx(key, "SortingField", nullptr, nullptr, nullptr, nullptr),
+            (LONG)ERROR_SUCCESS);
+  RegCloseKey(key);
 }
 
 TEST_F(ViewerDialogTest, StoredRectangleWithAnEdgeAtMinusOneIsRestored) {

@@ -18,11 +18,17 @@
 #include <vector>
 
 #include "common/langmodule.h"
+#include "common/ui/owner.h"
 #include "common/ui/wxstart.h"
 #include "platform/dynlib.h"
 #include "platform/registry.h"
 #include "tests/core/window/window_script.h"
 #include "tests/harness/harness.h"
+#include "tests/ui/ui_test_support.h"
+
+// Last: Xlib defines macros (None, Bool, Status) that clash with other headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace fs = std::filesystem;
 using lst::test::BoxRecorder;
@@ -34,6 +40,7 @@ namespace {
 
 using OpenFn = int (*)(const char*, unsigned, const char*);
 using OpenNewFn = int (*)(const char*, unsigned, const char*, int, int);
+using OpenSuccessFn = int (*)(const char*, unsigned, const char*, int, int, uint32_t);
 
 constexpr int kCmdCancel = 2;
 constexpr int kCmdExit = 32783;
@@ -47,6 +54,7 @@ class ViewerWindowTest : public lst::test::ListaraTest {
     ASSERT_NE(core_, nullptr);
     open_ = GetProc<OpenFn>(core_, "OpenAddressViewer");
     openNew_ = GetProc<OpenNewFn>(core_, "OpenAddressViewerNew");
+    openSuccess_ = GetProc<OpenSuccessFn>(core_, "OpenAddressViewerSuccess");
     lang_ = lst::LoadLanguageModule(common_);
     ASSERT_NE(lang_, nullptr);
     resultPath_ = profile_ + "/result.dat";
@@ -95,14 +103,16 @@ class ViewerWindowTest : public lst::test::ListaraTest {
   HMODULE lang_ = nullptr;
   OpenFn open_ = nullptr;
   OpenNewFn openNew_ = nullptr;
+  OpenSuccessFn openSuccess_ = nullptr;
   std::string resultPath_;
 };
 
-void SaveScreenshot(wxFrame* frame, const std::string& file) {
+// The window, or the whole screen to show where the window is.
+void SaveScreenshot(wxFrame* frame, const std::string& file, bool wholeScreen = false) {
   fs::create_directories(fs::path(file).parent_path());
   frame->Raise();
   frame->Update();
-  wxRect r = frame->GetScreenRect();
+  wxRect r = wholeScreen ? wxRect(wxPoint(0, 0), wxGetDisplaySize()) : frame->GetScreenRect();
   wxBitmap shot(r.GetWidth(), r.GetHeight());
   wxScreenDC screen;
   wxMemoryDC mem(shot);
@@ -161,6 +171,88 @@ TEST_F(ViewerWindowTest, PlainStartAnnouncesRestoresAndClosesByTheCloseBox) {
   EXPECT_TRUE(HasValue(Sticky(), "LSTDialogCheck"));
 }
 
+// What a calling program does with Xlib alone: the top-level window whose
+// WM_CLASS instance name is the class it read from "CLSID".
+lst::x11::WindowId FindByClass(Display* d, const std::string& resName) {
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  lst::x11::WindowId found = 0;
+  XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+  for (unsigned i = 0; i < n && found == 0; ++i) {
+    XClassHint hint{};
+    if (XGetClassHint(d, kids[i], &hint)) {
+      if (hint.res_name && resName == hint.res_name) found = kids[i];
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+    }
+  }
+  if (kids) XFree(kids);
+  return found;
+}
+
+TEST_F(ViewerWindowTest, CallerWindowOwnsTheViewerWhichCarriesItsClass) {
+  std::unique_ptr<lst::test::ChildProcess> program;
+  lst::x11::WindowId foreign =
+      lst::test::StartTestCaller(TESTCALLER_PROGRAM, "Fax Job", temp_ + "/caller.log", program);
+  ASSERT_NE(foreign, 0u);
+  lst::x11::X11Session x;
+  auto* ours = new wxFrame(nullptr, wxID_ANY, "Our caller");
+  ours->Show();
+  lst::x11::WindowId oursId = lst::ui::WindowIdOf(lst::ui::HandleOf(ours));
+
+  struct Case {
+    const char* what;
+    lst::x11::WindowId parent;
+    lst::x11::WindowId transientFor;
+    wxWindow* wxParent;
+  } cases[] = {{"another program's window", foreign, foreign, nullptr},
+               {"a window of this process", oursId, 0, ours},
+               {"no window", 0x7ffffff, 0, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BoxRecorder rec;
+    lst::x11::WindowId window = 0, byClass = 0, transientFor = 1;
+    wxWindow* wxParent = nullptr;
+    Script script({[&](wxFrame* f) {
+      window = lst::ui::WindowIdOf(lst::ui::HandleOf(f));
+      transientFor = x.TransientFor(window);
+      wxParent = f->GetParent();
+      std::string clsid;
+      HasValue(Announce(), "CLSID", &clsid);
+      byClass = FindByClass(x.display(), clsid.c_str());
+      Command(f, kCmdCancel);
+      return true;
+    }});
+    EXPECT_EQ(openSuccess_("Caller", 10, resultPath_.c_str(), 1, 1, c.parent), 1);
+    EXPECT_TRUE(script.finished());
+    EXPECT_NE(window, 0u);
+    EXPECT_EQ(byClass, window);
+    EXPECT_EQ(transientFor, c.transientFor);
+    EXPECT_EQ(wxParent, c.wxParent);
+  }
+  ours->Destroy();
+}
+
+TEST_F(ViewerWindowTest, ARectangleOutOfSightIsCentred) {
+  BoxRecorder rec;
+  WriteText(Sticky(), "LSTDialogLeft", "5000");
+  WriteText(Sticky(), "LSTDialogTop", "4000");
+  WriteText(Sticky(), "LSTDialogRight", "5700");
+  WriteText(Sticky(), "LSTDialogBottom", "4540");
+  WriteText(Sticky(), "LSTDialogCheck", std::to_string((5000 + 4000 + 5700 + 4540) * 2 / 6));
+  wxRect placed;
+  Script script({Wait(300), [&](wxFrame* f) {
+                   placed = f->GetRect();
+                   SaveScreenshot(f, std::string(VIEWER_ARTEFACTS) + "/viewer-centred.png", true);
+                   f->Close();
+                   return true;
+                 }});
+  EXPECT_EQ(open_("", 0, ""), 1);
+  EXPECT_TRUE(script.finished());
+  // The test display is 1280 x 1024.
+  EXPECT_EQ(placed, wxRect((1280 - 700) / 2, (1024 - 540) / 2, 700, 540));
+}
+
 TEST_F(ViewerWindowTest, WithoutPrinterEscapeAndCancelDoNothingExitCloses) {
   BoxRecorder rec;
   bool openAfterCancel = false;
@@ -178,6 +270,28 @@ TEST_F(ViewerWindowTest, WithoutPrinterEscapeAndCancelDoNothingExitCloses) {
   EXPECT_EQ(open_("", 0, ""), 1);
   EXPECT_TRUE(openAfterCancel);
   EXPECT_FALSE(HasValue(Announce(), "CLSID"));
+}
+
+TEST_F(ViewerWindowTest, ARegistryHeldByAnotherProcessCostsOneWaitAndOneMessage) {
+  BoxRecorder rec;
+  std::unique_ptr<lst::test::HiveWriteLock> lock;
+  std::chrono::steady_clock::time_point closing;
+  Script script({[&](wxFrame* f) {
+    lock = std::make_unique<lst::test::HiveWriteLock>();
+    EXPECT_TRUE(lock->held());
+    closing = std::chrono::steady_clock::now();
+    f->Close();
+    return true;
+  }});
+  EXPECT_EQ(open_("", 0, ""), 1);
+  auto took = std::chrono::steady_clock::now() - closing;
+  lock.reset();
+  EXPECT_TRUE(script.finished());
+  EXPECT_LT(took, std::chrono::seconds(8));
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_EQ(rec.boxes[0].text, Str(342));
+  EXPECT_EQ(rec.boxes[0].caption, Str(574));
+  EXPECT_EQ(rec.boxes[0].flags, MB_ICONEXCLAMATION);
 }
 
 TEST_F(ViewerWindowTest, EndOfSessionClosesTheWindow) {
@@ -318,6 +432,10 @@ TEST_F(ViewerWindowTest, SecondStartFromAnotherProcessBringsTheWindowToTheFront)
   EXPECT_EQ(rec.boxes[0].text, Str(545));
   EXPECT_EQ(openNew_("Caller", 5, resultPath_.c_str(), 1, 1), 1);
   EXPECT_EQ(rec.boxes.size(), 2u);
+  // The caller's window owns the box.
+  EXPECT_EQ(openSuccess_("Caller", 5, resultPath_.c_str(), 1, 1, 0x2a00007), 0);
+  ASSERT_EQ(rec.boxes.size(), 3u);
+  EXPECT_EQ(rec.boxes[2].owner, lst::ui::ToHandle(0x2a00007));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(fs::exists(report + "/raised"));
 

@@ -259,6 +259,33 @@ TEST_F(ViewerLogicTest, WindowRectangleRoundTripAndItsChecks) {
   EXPECT_FALSE(core_.PlanRestoreViewState().moveWindow);
 }
 
+TEST(ViewerRestorePlaceTest, OutOfSightRectanglesAreCentredOthersKept) {
+  const std::vector<ScreenRect> areas = {{0, 0, 1280, 1000}, {1280, 200, 2560, 1224}};
+  struct Case {
+    const char* what;
+    ScreenRect stored, placed;
+  } cases[] = {
+      {"on the first monitor", {100, 100, 800, 640}, {100, 100, 800, 640}},
+      {"title bar partly on the second", {2500, 300, 3200, 840}, {2500, 300, 3200, 840}},
+      {"title bar just inside the bottom", {100, 990, 800, 1530}, {100, 990, 800, 1530}},
+      {"only the title bar's last pixel row", {100, -23, 800, 517}, {100, -23, 800, 517}},
+      {"wholly right of every monitor", {5000, 100, 5700, 640}, {290, 230, 990, 770}},
+      {"wholly above", {100, -700, 800, -160}, {290, 230, 990, 770}},
+      {"body on screen, title bar above it", {100, -30, 800, 510}, {290, 230, 990, 770}},
+      {"in the gap above the second monitor", {1400, 0, 2000, 150}, {340, 425, 940, 575}},
+      {"bigger than the work area", {-5000, -5000, -3000, -3000}, {0, 0, 2000, 2000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenRect r = PlaceRestoredRect(c.stored, areas);
+    EXPECT_EQ(std::vector<int32_t>({r.left, r.top, r.right, r.bottom}),
+              std::vector<int32_t>({c.placed.left, c.placed.top, c.placed.right, c.placed.bottom}));
+  }
+  // With no monitor known the rectangle stays.
+  ScreenRect far{5000, 5000, 5700, 5540};
+  EXPECT_EQ(PlaceRestoredRect(far, {}).left, 5000);
+}
+
 TEST_F(ViewerLogicTest, SaveViewStateStoresBarsModeAndRectUnlessMaximised) {
   core_.m_bToolBarVisible = 0;
   core_.m_bStatusBarVisible = 1;

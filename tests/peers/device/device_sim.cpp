@@ -185,21 +185,23 @@ bool DeviceSim::WaitUntilAnswering(int timeoutMs) {
   return ok;
 }
 
-void DeviceSim::Stop() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
+void StopChild(int& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
   for (int i = 0; i < 200; ++i) {
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      pid = -1;
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-  pid_ = -1;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  pid = -1;
 }
+
+void DeviceSim::Stop() { StopChild(pid_); }
 
 std::vector<std::string> DeviceSim::Requests() const {
   std::vector<std::string> out;

@@ -54,6 +54,10 @@ class DeviceSim {
   int pid_ = -1;
 };
 
+// Ends a child process of a peer (SIGTERM, then SIGKILL after 2 s) and sets
+// pid to -1; nothing when pid is not above 0.
+void StopChild(int& pid);
+
 // True when this process runs in a network namespace of its own.
 bool InPrivateNetworkNamespace();
 
