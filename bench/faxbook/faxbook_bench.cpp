@@ -63,7 +63,7 @@ void BM_EngineDownload(benchmark::State& state) {
 // The same download over SNMPv3 (HMAC-SHA, AES-128): one session per cell.
 void BM_EngineDownloadV3(benchmark::State& state) {
   HKEY key = nullptr;
-  RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\KANDRELDATA\\Listara\\Device", 0, nullptr, 0,
+  RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\KANDRELDATA\\Discovery\\Listara", 0, nullptr, 0,
                  KEY_ALL_ACCESS, nullptr, &key, nullptr);
   auto set = [key](const char* name, const std::string& v) {
     RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()),

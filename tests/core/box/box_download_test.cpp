@@ -20,7 +20,7 @@ namespace {
 
 using lst::core::CBoxDownloadContext;
 
-constexpr const char* kDeviceKey = "Software\\KANDRELDATA\\Listara\\Device";
+constexpr const char* kDeviceKey = "Software\\KANDRELDATA\\Discovery\\Listara";
 constexpr const char* kSettingsKey = "Software\\KANDRELDATA\\Listara\\Settings";
 constexpr const char* kBook = "<AddressBook><Contact>Ann</Contact></AddressBook>";
 
