@@ -2,6 +2,7 @@
 // codes, and the open-and-retry step every caller follows.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include "common/contact_record.h"
 #include "common/find_records.h"
 
@@ -60,4 +61,13 @@ inline bool OpenWithRetry(OpenFn open, CloseFn close, const char* fileName, char
   close();
   return open(fileName, mode) == kDone;
 }
+// GetContact into a cleared record; false when the slot holds no contact (the
+// store then leaves the record as it was, so a marker that stays tells it).
+inline bool GetContactInUse(GetContactFn get, ContactRecord* rec, int32_t key) {
+  std::memset(rec, 0, sizeof *rec);
+  rec->ContactKey = key;
+  rec->FirstName[0] = '\x01';
+  return get(rec) == kDone && rec->FirstName[0] != '\x01';
+}
+
 }  // namespace lst::store

@@ -135,14 +135,14 @@ int WriteFaxBookGroupFile(const std::vector<GroupNode>& nodes) {
   return WriteListFile(GroupFilePath(), data) ? kFileOk : kFileFailed;
 }
 
-std::string LogLine(const char* operation, const std::string& oid, int errorCode) {
-  std::time_t now = std::time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
+std::string LogLineAt(const std::tm& t, int millis, const char* operation, const std::string& oid,
+                      int errorCode) {
   char buf[128];
-  std::snprintf(buf, sizeof buf, "%d-%d-%d \t%d:%d:%d \t", t.tm_mday, t.tm_mon + 1,
+  std::snprintf(buf, sizeof buf, "%d-%d-%d \t%d:%d:%d", t.tm_mday, t.tm_mon + 1,
                 t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
   std::string line = buf;
+  if (millis >= 0) line += ":" + std::to_string(millis);
+  line += " \t";
   line += operation;
   line += " \t";
   line += oid;
@@ -152,8 +152,15 @@ std::string LogLine(const char* operation, const std::string& oid, int errorCode
   return line;
 }
 
-SnmpLog::SnmpLog(std::string dataFolder, bool enabled)
-    : path_(lst::JoinPath(dataFolder, kLogFileName)), enabled_(enabled) {
+std::string LogLine(const char* operation, const std::string& oid, int errorCode) {
+  std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  return LogLineAt(t, -1, operation, oid, errorCode);
+}
+
+SnmpLog::SnmpLog(std::string dataFolder, bool enabled, bool millis)
+    : path_(lst::JoinPath(dataFolder, kLogFileName)), enabled_(enabled), millis_(millis) {
   if (!enabled_) return;
   int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
@@ -170,7 +177,16 @@ void SnmpLog::WriteSnmpLogLine(const char* operation, const std::string& oid, in
     enabled_ = false;
     return;
   }
-  std::string line = LogLine(operation, oid, errorCode);
+  std::string line;
+  if (millis_) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm t{};
+    localtime_r(&now.tv_sec, &t);
+    line = LogLineAt(t, static_cast<int>(now.tv_nsec / 1000000), operation, oid, errorCode);
+  } else {
+    line = LogLine(operation, oid, errorCode);
+  }
   ssize_t n = write(fd, line.data(), line.size());
   (void)n;
   close(fd);

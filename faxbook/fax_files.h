@@ -7,6 +7,7 @@
 // separator: "/*/" is written "/ */", a trailing "/*" as "/ *", CR and LF as
 // blanks.
 #pragma once
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,8 @@ class SnmpLog {
  public:
   // dataFolder: the profile folder joined with the data-folder name; enabled: the
   // "EnableLog" decision.  Opens (creating) the file once when enabled.
-  SnmpLog(std::string dataFolder, bool enabled);
+  // millis: the time of a line carries milliseconds (the viewer's lines).
+  SnmpLog(std::string dataFolder, bool enabled, bool millis = false);
   void WriteSnmpLogLine(const char* operation, const std::string& oid, int errorCode);
   bool enabled() const { return enabled_; }
   const std::string& path() const { return path_; }
@@ -76,9 +78,13 @@ class SnmpLog {
  private:
   std::string path_;
   bool enabled_;
+  bool millis_;
 };
 
 // One log line, local time: "D-M-YYYY \tH:M:S \tsnmp.get \t<oid> \tError Code:<n> \r\n".
 std::string LogLine(const char* operation, const std::string& oid, int errorCode);
+// The same at a given local time; millis >= 0 is appended to the seconds (":42").
+std::string LogLineAt(const std::tm& local, int millis, const char* operation,
+                      const std::string& oid, int errorCode);
 
 }  // namespace lst::faxbook

@@ -22,6 +22,9 @@ LST_API DWORD GetPrivateProfileSectionNames(char* out, DWORD size, const char* f
 LST_API BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                        const char* file);
 
+#include <memory>
+#include <string>
+
 namespace lst {
 struct ProfileEntry {
   std::string key;
@@ -36,4 +39,23 @@ struct ProfileSection {
 // and key names distinct).  A section without entries is left out.  A name or
 // value holding CR or LF is refused (FALSE, ERROR_INVALID_PARAMETER, file untouched).
 LST_API BOOL WriteProfileFile(const char* file, const std::vector<ProfileSection>& sections);
+
+// A read-only snapshot of an INI file: one parse, then any number of lookups
+// that answer as GetPrivateProfileString does on the file as it was (whole
+// values, not cut to a buffer).  Take a new one to see later writes.
+class LST_API ProfileSnapshot {
+ public:
+  explicit ProfileSnapshot(const char* file);
+  ~ProfileSnapshot();
+  ProfileSnapshot(const ProfileSnapshot&) = delete;
+  ProfileSnapshot& operator=(const ProfileSnapshot&) = delete;
+
+  std::string Get(const char* section, const char* key, const char* def = "") const;
+  int GetInt(const char* section, const char* key) const;  // atoi of Get
+  bool HasSection(const char* section) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 }  // namespace lst

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -499,3 +500,81 @@ BOOL lst::WriteProfileFile(const char* file, const std::vector<ProfileSection>& 
   std::lock_guard<std::mutex> lock(g_writeMu);
   return ReplaceFile(file, content) ? TRUE : FALSE;
 }
+
+namespace lst {
+
+struct ProfileSnapshot::Impl {
+  IniFile ini;
+  // Entries of every section by its ASCII-lowered name, in file order (sections
+  // of the same name read as one, as the lookups on the file do).
+  std::unordered_map<std::string, std::vector<const Line*>> sections;
+  bool plainAscii = true;  // every section name is ASCII
+};
+
+namespace {
+std::string AsciiLower(sv s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+}  // namespace
+
+ProfileSnapshot::ProfileSnapshot(const char* file) : impl_(std::make_unique<Impl>()) {
+  Load(file, impl_->ini);
+  std::vector<const Line*>* current = nullptr;
+  for (const Line& l : impl_->ini.lines) {
+    if (l.kind == Kind::Section) {
+      for (char c : l.name) impl_->plainAscii = impl_->plainAscii && (c & 0x80) == 0;
+      current = &impl_->sections[AsciiLower(l.name)];
+    } else if (current != nullptr && l.kind == Kind::Entry) {
+      current->push_back(&l);
+    }
+  }
+}
+
+ProfileSnapshot::~ProfileSnapshot() = default;
+
+std::string ProfileSnapshot::Get(const char* section, const char* key, const char* def) const {
+  sv defVal = TrimRight(def ? sv(def) : sv());
+  sv s = Trim(section ? sv(section) : sv());
+  sv k = Trim(key ? sv(key) : sv());
+  if (k.empty()) return std::string(defVal);
+  auto match = [&](const std::vector<const Line*>& entries, std::string* out) {
+    for (const Line* l : entries)
+      if (SameName(l->name, k)) {
+        if (!l->hasValue) return false;
+        *out = std::string(Unquote(l->value));
+        return true;
+      }
+    return false;
+  };
+  std::string out;
+  if (impl_->plainAscii) {
+    auto it = impl_->sections.find(AsciiLower(s));
+    if (it != impl_->sections.end() && match(it->second, &out))
+      return out;
+    return std::string(defVal);
+  }
+  // Names beyond ASCII: the code page decides what compares equal.
+  std::vector<const Line*> entries;
+  bool inside = false;
+  for (const Line& l : impl_->ini.lines) {
+    if (l.kind == Kind::Section) inside = SameName(l.name, s);
+    else if (inside && l.kind == Kind::Entry) entries.push_back(&l);
+  }
+  return match(entries, &out) ? out : std::string(defVal);
+}
+
+int ProfileSnapshot::GetInt(const char* section, const char* key) const {
+  return std::atoi(Get(section, key).c_str());
+}
+
+bool ProfileSnapshot::HasSection(const char* section) const {
+  sv s = Trim(section ? sv(section) : sv());
+  for (const Line& l : impl_->ini.lines)
+    if (l.kind == Kind::Section && SameName(l.name, s)) return true;
+  return false;
+}
+
+}  // namespace lst

@@ -15,6 +15,7 @@
 #include "common/password_scramble.h"
 #include "common/ldap_password.h"
 #include "common/snmp_settings.h"
+#include "core/destinations/scratch_file.h"
 #include "core/window/lang_strings.h"
 #include "core/window/viewer_session.h"
 #include "platform/codepage.h"
@@ -536,13 +537,7 @@ void CLSTDialogCore::ResetSnmpLog() {
   if (key.Create(path)) key.WriteDword("EnableLog", 1);
 }
 
-int CLSTDialogCore::CreateScratchFiles() {
-  std::string profile = ExpandedProfile();
-  if (profile.empty()) return 102;
-  for (const char* name : {kTempSelFile, kTempGrpSelFile})
-    if (!CreateEmpty(lst::JoinPath(profile, name))) return 344;
-  return 0;
-}
+int CLSTDialogCore::CreateScratchFiles() { return destinations::SelectionScratchFile::Create(); }
 
 void CLSTDialogCore::ReadSortOrder() {
   std::string path;
@@ -564,14 +559,7 @@ void CLSTDialogCore::ReadSortOrder() {
   }
 }
 
-void CLSTDialogCore::RemoveScratchFiles() {
-  std::string profile = ExpandedProfile();
-  if (profile.empty()) return;
-  for (const char* name : {kTempSelFile, kTempGrpSelFile}) {
-    std::string file = lst::JoinPath(profile, name);
-    if (::access(file.c_str(), R_OK) == 0) ::unlink(file.c_str());
-  }
-}
+void CLSTDialogCore::RemoveScratchFiles() { destinations::SelectionScratchFile::Delete(); }
 
 bool CLSTDialogCore::RemoveAnnouncement() {
   std::string path;

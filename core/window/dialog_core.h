@@ -179,6 +179,7 @@ class CLSTDialogCore {
   std::string m_strDataFolder;
 
  protected:
+  friend class DeviceProbes;
   // The key path of language string id (with an optional sub-key appended); false
   // after the box when the module or the string is missing.
   bool KeyPathOf(unsigned id, const char* subKey, std::string& path);

@@ -1,5 +1,6 @@
 // The rows of the contact list and the one way they are sorted.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@ struct ContactListItem {
   std::string ItemFax;
   std::string ItemEmail;
   std::string ItemFurigana;
+  int32_t ItemKey = 0;  // contact or group key
+  int Image = -1;       // the row's selection image, -1 for none
 };
 
 // Negative, zero or positive as the first row belongs before, with or after the

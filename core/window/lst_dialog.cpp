@@ -22,6 +22,7 @@
 #include "common/ui/dispatch.h"
 #include "common/ui/instance.h"
 #include "common/ui/owner.h"
+#include "core/window/device_probes.h"
 #include "core/window/lang_strings.h"
 #include "core/window/template_layout.h"
 #include "core/window/viewer_session.h"
@@ -66,6 +67,7 @@ CLSTDialog::CLSTDialog(wxWindow* parent, const std::string& instanceName)
 }
 
 CLSTDialog::~CLSTDialog() {
+  for (ContactListItem* row : m_rows) delete row;
   DeleteListImages();
   if (wxTheApp != nullptr)
     wxTheApp->Unbind(wxEVT_QUERY_END_SESSION, &CLSTDialog::OnQueryEndSession, this);
@@ -323,7 +325,10 @@ void CLSTDialog::RestoreViewState() {
 
 // The device probe sets the two capability flags once it exists; until then
 // they keep their start values.
-void CLSTDialog::ProbeDeviceCapabilities() {}
+void CLSTDialog::ProbeDeviceCapabilities() {
+  // A failure (no crypto module) leaves both flags as they are.
+  m_probes.ProbeDeviceCapabilities(Session().printerName);
+}
 
 // --- close ---
 

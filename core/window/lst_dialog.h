@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/window/device_probes.h"
 #include "core/window/dialog_core.h"
 #include "core/window/furniture_logic.h"
+#include "core/window/list_filling.h"
 #include "core/window/list_sort.h"
 
 class wxCommandEvent;
@@ -161,11 +163,36 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   // The contact list's columns while it is in a view without a header.
   std::vector<std::pair<wxString, int>> m_contactColumns;
   void AddGroupNodes(const wxTreeItemId& folder, const std::string& groupFile);
+  // The fillers: the rows of a store book, sorted and shown, and the counter.
+  void FillContactList(const std::string& contactFile);
+  void FillOneTouchList(const std::string& contactFile);
+  void FillGroupMemberList(const std::string& groupFile, const std::string& contactFile,
+                           int32_t groupKey);
+  void FillGroupList(const std::string& groupFile, const std::string& bookName,
+                     const std::string& contactFile);
+  FillContext MakeFillContext();
+  // The item data of a tree node (its code, or a group's key); 0 for none.
+  int32_t NodeCode(const wxTreeItemId& item) const;
+  // The status counter in selection mode, by focus and tree node.
+  void UpdateSelectionCounter();
+  // The edit commands for the tree's node while the tree has the focus.
+  void UpdateCommandsForTreeFocus();
+  // Sets the edit commands for a tree node (built with the book opening).
+  void SetEditCommands(int32_t /*nodeCode*/) {}
+  // Whether the caller's printer driver is language string 570 (asked once).
+  bool CallerIs570();
+  int m_nCallerIs570 = -1;
+  // Frees the rows behind the contact list and empties it.
+  void ClearRows();
   void OnSortCommand(int id);
   void OnUpdateSortCommand(int id);
   void OnColumnClick(wxListEvent& event);
   // The rows behind the contact list (the list shows them in this order).
   std::vector<ContactListItem*> m_rows;
+  // The pick's counts and flags, and the device probes of the window.
+  lst::destinations::SelectionState m_selection;
+  DeviceProbes m_probes{*this};
+  int32_t g_nDeviceFamily = 0;
 
   wxTreeCtrl* m_treeCtrl = nullptr;
   lst::controls::CColoredListCtrl* m_contactList = nullptr;

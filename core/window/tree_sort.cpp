@@ -40,6 +40,11 @@ bool Readable(const std::string& path) {
 
 }  // namespace
 
+int32_t CLSTDialog::NodeCode(const wxTreeItemId& item) const {
+  auto* data = item.IsOk() ? static_cast<TreeCode*>(m_treeCtrl->GetItemData(item)) : nullptr;
+  return data != nullptr ? data->code : 0;
+}
+
 wxTreeItemId CLSTDialog::InsertTreeNode(const wxTreeItemId& parent, int32_t code,
                                         const std::string& text, int image) {
   wxTreeItemId item = parent.IsOk()
@@ -193,6 +198,11 @@ void CLSTDialog::ShowRows() {
                                     &row->ItemFurigana};
       return (column >= 0 && column < 4) ? Wx(*texts[column]) : wxString();
     };
+    list->virtualImage = [this](long item) {
+      return item >= 0 && static_cast<size_t>(item) < m_rows.size()
+                 ? m_rows[static_cast<size_t>(item)]->Image
+                 : -1;
+    };
     list->SetItemCount(static_cast<long>(m_rows.size()));
     list->Refresh();
     return;
@@ -201,7 +211,7 @@ void CLSTDialog::ShowRows() {
   list->DeleteAllItems();
   long n = 0;
   for (ContactListItem* row : m_rows) {
-    long i = list->InsertItem(n++, Wx(row->ItemName));
+    long i = list->InsertItem(n++, Wx(row->ItemName), row->Image);
     list->SetItemPtrData(i, reinterpret_cast<wxUIntPtr>(row));
   }
   list->ColourItems();

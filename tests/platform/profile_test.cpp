@@ -1,5 +1,6 @@
 #include "platform/profile.h"
 
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -330,4 +331,36 @@ TEST_F(ProfileTest, WholeFileWriterGivesTheBytesOfSingleWrites) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_FALSE(lst::WriteProfileFile(file_.c_str(), {{"S\r", {{"k", "v"}}}}));
   EXPECT_EQ(ReadFile(file_), before);
+}
+
+// A snapshot answers every lookup as the file functions do on the same file.
+TEST_F(ProfileTest, SnapshotAnswersAsTheFileFunctions) {
+  std::string file = file_;
+  std::ofstream(file, std::ios::binary)
+      << ("; comment\r\n[Entry0]\r\nContact ID: = 17\r\nImage: =5\r\n  [ entry0 ]\r\n"
+            "Image: = 7\r\nGroup Key: =\r\nQuoted = \"a b\" \r\nNoValue\r\n[Entry1]\r\n"
+            "contact id:=4\r\n[Other\r\nx=1\r\n");
+  lst::ProfileSnapshot snap(file.c_str());
+  struct Case {
+    const char* section;
+    const char* key;
+  } cases[] = {{"Entry0", "Contact ID: "}, {"ENTRY0", "image: "}, {"Entry0", "Group Key: "},
+               {"Entry0", "Quoted"},       {"Entry0", "NoValue"}, {"Entry1", "Contact ID:"},
+               {"Entry1", "Image: "},      {"Entry9", "Image: "}, {"Other", "x"},
+               {" Entry1 ", " contact id: "}};
+  for (const Case& c : cases) {
+    char buf[64];
+    GetPrivateProfileString(c.section, c.key, "dflt", buf, sizeof buf, file.c_str());
+    EXPECT_EQ(snap.Get(c.section, c.key, "dflt"), buf) << c.section << "/" << c.key;
+  }
+  EXPECT_EQ(snap.GetInt("Entry0", "Contact ID: "), 17);
+  EXPECT_EQ(snap.GetInt("Entry9", "Contact ID: "), 0);
+  EXPECT_TRUE(snap.HasSection("entry1"));
+  EXPECT_FALSE(snap.HasSection("Entry9"));
+
+  // Taken before a write, it keeps the old answer; a new one sees the write.
+  WritePrivateProfileString("Entry1", "Image: ", "3", file.c_str());
+  EXPECT_EQ(snap.Get("Entry1", "Image: "), "");
+  EXPECT_EQ(lst::ProfileSnapshot(file.c_str()).Get("Entry1", "Image: "), "3");
+  EXPECT_EQ(lst::ProfileSnapshot((file + ".missing").c_str()).Get("A", "b", "d"), "d");
 }

@@ -1,0 +1,161 @@
+// Filling the contact list's rows from a 3000-contact store book (store, rows,
+// images, sort, counter), plainly and in a pick with 400 TempSel.dat entries,
+// against building and sorting the same rows from memory.  Prints the ratios
+// of the medians and fails when one is above the bound.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/langmodule.h"
+#include "common/store_api.h"
+#include "core/window/list_filling.h"
+#include "platform/dynlib.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+
+namespace {
+namespace fs = std::filesystem;
+using namespace lst::core;
+
+constexpr int kContacts = 3000;
+constexpr int kPicked = 400;
+constexpr double kBound = 1.5;
+
+std::string g_root, g_common, g_book;
+std::vector<ContactListItem> g_memory;
+lst::destinations::SelectionState g_state;
+
+std::string LangString(unsigned id) {
+  HMODULE module = lst::LoadLanguageModule(g_common);
+  std::string text = module ? lst::ReadLangString(module, id) : std::string();
+  if (module) FreeLibrary(module);
+  return text;
+}
+
+bool SetUp() {
+  char templ[] = "/tmp/lstfillbench.XXXXXX";
+  if (mkdtemp(templ) == nullptr) return false;
+  g_root = templ;
+  std::string install = LISTARA_STAGE_DIR;
+  g_common = install + "/Common";
+  setenv("USERPROFILE", (g_root + "/profile").c_str(), 1);
+  setenv("LISTARA_MACHINE_HIVE", (g_root + "/machine-hive.db").c_str(), 1);
+  setenv("LISTARA_CODEPAGE", "1252", 1);
+  HKEY key = nullptr;
+  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\KANDRELDATA\\VQ\\Listara\\Info", 0, nullptr, 0,
+                     KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return false;
+  RegSetValueEx(key, "InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(install.c_str()),
+                DWORD(install.size() + 1));
+  RegCloseKey(key);
+  fs::create_directories(g_root + "/profile" + LangString(520));
+  g_book = LangString(150);
+  HMODULE lib = LoadLibrary((g_common + "/lststore.so").c_str());
+  if (lib == nullptr) return false;
+  auto open = GetProc<lst::store::OpenFn>(lib, "Open");
+  auto close = GetProc<lst::store::CloseFn>(lib, "Close");
+  auto add = GetProc<lst::store::AddNewContactFn>(lib, "AddNewContact");
+  lst::store::OpenWithRetry(open, close, g_book.c_str(), 'w');
+  for (int i = 1; i <= kContacts; ++i) {
+    ContactRecord rec{};
+    std::snprintf(rec.FirstName, sizeof rec.FirstName, "First%04d", (i * 7919) % 10000);
+    std::snprintf(rec.LastName, sizeof rec.LastName, "Last%04d", i);
+    std::snprintf(rec.FirstFaxNumber, sizeof rec.FirstFaxNumber, "+81 3 5555 %04d", i);
+    std::snprintf(rec.EmailAddress, sizeof rec.EmailAddress, "person%04d@example.org", i);
+    add(&rec, 0, lst::store::kAddContact, g_book.c_str());
+    ComposeDisplayName(rec, 0);
+    g_memory.push_back({rec.DisplayName, rec.FirstFaxNumber, rec.EmailAddress, "", i, 4});
+  }
+  close();
+  FreeLibrary(lib);
+  lst::destinations::SelectionScratchFile::Create();
+  std::string sel = lst::destinations::SelectionScratchFile::ContactsPath();
+  for (int i = 0; i < kPicked; ++i) {
+    std::string s = "Entry" + std::to_string(i);
+    WritePrivateProfileString(s.c_str(), "Contact ID: ", std::to_string(i * 7 + 1).c_str(),
+                              sel.c_str());
+    WritePrivateProfileString(s.c_str(), "Image: ", "7", sel.c_str());
+    WritePrivateProfileString(s.c_str(), "Group Key: ", "0", sel.c_str());
+    WritePrivateProfileString(s.c_str(), "DB File: ", g_book.c_str(), sel.c_str());
+    WritePrivateProfileString(s.c_str(), "Removal Status: ", "0", sel.c_str());
+  }
+  g_state.m_nSelEntryCount = kPicked;
+  return true;
+}
+
+void Fill(bool pick) {
+  FillContext c;
+  c.moduleFolder = g_common;
+  c.pick = pick;
+  c.selection = &g_state;
+  c.deviceCapacity = [] { return 3000; };
+  std::string counter;
+  c.counter = [&counter](const std::string& text) { counter = text; };
+  std::vector<ContactListItem*> rows;
+  ListFiller(c).FillContactList(g_book, rows);
+  SortListItems(rows, 0);
+  benchmark::DoNotOptimize(counter);
+  for (auto* r : rows) delete r;
+}
+
+void Bare() {
+  std::vector<ContactListItem*> rows;
+  for (const auto& m : g_memory) rows.push_back(new ContactListItem(m));
+  SortListItems(rows, 0);
+  std::string counter = CounterText("Contacts", static_cast<int>(rows.size()), 3000);
+  benchmark::DoNotOptimize(counter);
+  for (auto* r : rows) delete r;
+}
+
+void BM_FillContactList(benchmark::State& state) {
+  for (auto _ : state) Fill(false);
+}
+void BM_FillContactListInPick(benchmark::State& state) {
+  for (auto _ : state) Fill(true);
+}
+void BM_BareFill(benchmark::State& state) {
+  for (auto _ : state) Bare();
+}
+BENCHMARK(BM_FillContactList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillContactListInPick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareFill)->Unit(benchmark::kMillisecond);
+
+double Time(void (*f)()) {
+  auto s = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (!SetUp()) {
+    std::fprintf(stderr, "cannot set up the store book\n");
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::vector<double> plain, pick, bare;
+  for (int i = 0; i < 21; ++i) {
+    plain.push_back(Time([] { Fill(false); }));
+    pick.push_back(Time([] { Fill(true); }));
+    bare.push_back(Time(Bare));
+  }
+  for (auto* v : {&plain, &pick, &bare}) std::nth_element(v->begin(), v->begin() + 10, v->end());
+  double r1 = plain[10] / bare[10], r2 = pick[10] / bare[10];
+  std::printf(
+      "fill of %d contacts: store %.2f ms, in a pick %.2f ms, from memory %.2f ms; "
+      "ratios %.2f and %.2f (bound %.1f)\n",
+      kContacts, plain[10], pick[10], bare[10], r1, r2, kBound);
+  lst::registry::ResetHives();
+  std::error_code ec;
+  fs::remove_all(g_root, ec);
+  return r1 <= kBound && r2 <= kBound ? 0 : 1;
+}
