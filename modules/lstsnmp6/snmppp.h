@@ -406,6 +406,8 @@ class LST_API Snmp {
   int broadcast_discovery(UdpAddressCollection& addresses, int seconds,
                           const Address& broadcast, snmp_version version,
                           const OctetStr* community = nullptr);
+  // A set flag ends the listening of broadcast_discovery early.
+  void set_stop_flag(const std::atomic<bool>* stop) { stop_ = stop; }
   // Appends the address to the collection.
   void appendToAddCollObj(UdpAddressCollection& addresses, const UdpAddress& a);
 
@@ -417,6 +419,7 @@ class LST_API Snmp {
   int status_ = SNMP_CLASS_SUCCESS;
   unsigned short localPort_ = 0;
   bool ipv6_ = false;
+  const std::atomic<bool>* stop_ = nullptr;
 };
 
 // The text of an error code.
