@@ -12,6 +12,7 @@
 
 #include "discovery/engine.h"
 #include "discovery/frame.h"
+#include "tests/discovery/seek_fixture.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -133,21 +134,17 @@ TEST(SeekEngine, SelectionCode) {
   }
 }
 
-class SeekTimeoutTest : public lst::test::ListaraTest {
+class SeekTimeoutTest : public lst::test::SeekModuleTest {
  protected:
   void SetUp() override {
-    ListaraTest::SetUp();
-    SetLibraryFolder(common_);
-    LDDM::ReleaseDiscoveryModule();
-    ASSERT_EQ(LDDM::GetDiscoveryModule()->Load(common_ + "/lstseek.mdl"), 0);
+    SeekModuleTest::SetUp();
     all_ = root_ + "/allusers";
     setenv("ALLUSERSPROFILE", all_.c_str(), 1);
     mkdir(all_.c_str(), 0755);
   }
   void TearDown() override {
     unsetenv("ALLUSERSPROFILE");
-    LDDM::ReleaseDiscoveryModule();
-    ListaraTest::TearDown();
+    SeekModuleTest::TearDown();
   }
   void WriteIni(const char* value) {
     std::ofstream(all_ + "/lstseek.ini") << "[BroadcastTimeout]\nTimeoutValue=" << value << "\n";
