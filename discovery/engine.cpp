@@ -154,6 +154,12 @@ FamilyResult FamilyDecision(const std::string& sysObjectId, unsigned flags,
   return r;
 }
 
+bool IsSharedKeyCaller(int caller) {
+  for (int c : {17, 26, 83, 92, 118, 132, 146, 152})
+    if (caller == c) return true;
+  return false;
+}
+
 bool AsksFaxOid(int caller, unsigned indicator) {
   switch (caller) {
     case 2: case 10: case 17: case 26: case 83: case 92: case 118:

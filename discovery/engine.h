@@ -67,6 +67,9 @@ struct FamilyResult {
 FamilyResult FamilyDecision(const std::string& sysObjectId, unsigned flags,
                             const std::function<std::optional<std::string>()>& modelAt,
                             const std::string& model67, const std::string& model68);
+// The numeric callers that share the device key and its time-out (17, 26, 83,
+// 92, 118, 132, 146, 152).
+bool IsSharedKeyCaller(int caller);
 // Whether the fax-capability OID is asked (numeric callers).
 bool AsksFaxOid(int caller, unsigned indicator);
 

@@ -3,17 +3,12 @@
 #include <string.h>
 #include <strings.h>
 
+#include "discovery/engine.h"
 #include "discovery/snmp_settings.h"
 
 namespace lst::seek {
 
 namespace {
-
-bool IsListedCaller(int caller) {
-  for (int c : {17, 26, 83, 92, 118, 132, 146, 152})
-    if (caller == c) return true;
-  return false;
-}
 
 RegBatchValue Text(const std::string& name, const std::string& text, bool withZero = true) {
   return {name, REG_SZ, withZero ? std::string(text.c_str(), text.size() + 1) : text};
@@ -43,7 +38,7 @@ std::string LastDiscoveredKey(int caller, const SeekLanguage& lang) {
     id = 148;
   else if (caller == 10)
     id = 139;
-  else if (IsListedCaller(caller))
+  else if (IsSharedKeyCaller(caller))
     id = 142;
   if (id == 0) return "";
   return lang.Text(id) + "\\LastDiscovered";
