@@ -1,9 +1,11 @@
 // lstseek: the exports of the discovery library (all but the discovery runs).
+#include <X11/Xlib.h>
 #include <wx/toplevel.h>
 
 #include <cstring>
 #include <new>
 
+#include "common/ui/owner.h"
 #include "common/ui/wxstart.h"
 #include "discovery/controller.h"
 #include "discovery/frame.h"
@@ -42,16 +44,6 @@ bool LoadModuleFile(const char* path) {
 
 bool VersionFlag() { return LDDM::GetDiscoveryModule()->GetCheck("SNMP") == "v1:v2:v3"; }
 
-bool IsLive(wxWindow* target, const wxWindowList& list) {
-  for (wxWindow* w : list)
-    if (w == target || IsLive(target, w->GetChildren())) return true;
-  return false;
-}
-
-wxWindow* Owner(HWND parent) {
-  auto* w = static_cast<wxWindow*>(parent);
-  return w && IsLive(w, wxTopLevelWindows) ? w : nullptr;
-}
 
 // The driver callers' community from the printer data; LD_ERROR_SUCCESS or the
 // failure's result code.
@@ -77,21 +69,33 @@ int32_t DriverCommunityCheck(HANDLE printer) {
   return rc == ERROR_INVALID_HANDLE ? LD_ERROR_DRIVER_NULL : LD_ERROR_OTHER_VALUE;
 }
 
+// Top-left corner of the owner window on the screen (ours or another program's).
+wxPoint CornerOf(const lst::ui::Owner& owner) {
+  if (owner.window) return owner.window->GetScreenPosition();
+  if (owner.foreign) {
+    Display* d = lst::ui::OwnerSession().display();
+    int x = 0, y = 0;
+    Window child = 0;
+    if (d && XTranslateCoordinates(d, owner.foreign, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+      return wxPoint(x, y);
+  }
+  return wxDefaultPosition;
+}
+
 // Runs the settings dialog modally; true when it ended with OK.
-bool RunSettingsDialog(HWND parent, int caller, bool both, wxPoint at, HANDLE printer,
+// at: a screen position, or null for the parent window's top-left corner.
+bool RunSettingsDialog(HWND parent, int caller, bool both, const wxPoint* at, HANDLE printer,
                        const std::string& ini) {
   if (!lst::ui::EnsureWx()) return false;
   try {
-    CSNMPSettingsDlg dialog(Owner(parent), caller, both, at, printer, ini);
+    lst::ui::Owner owner = lst::ui::ResolveOwner(parent);
+    wxPoint position = at ? *at : CornerOf(owner);
+    CSNMPSettingsDlg dialog(owner.window, caller, both, position, printer, ini);
+    lst::ui::ApplyOwner(&dialog, owner);
     return dialog.ShowModal() == wxID_OK;
   } catch (...) {
     return false;
   }
-}
-
-wxPoint CornerOf(HWND parent) {
-  wxWindow* w = Owner(parent);
-  return w ? w->GetScreenPosition() : wxDefaultPosition;
 }
 
 int32_t DriverSettings(const char* moduleFile, HANDLE driver, HWND parent, const char* ini, bool pd) {
@@ -100,7 +104,7 @@ int32_t DriverSettings(const char* moduleFile, HANDLE driver, HWND parent, const
   if (int32_t rc = DriverCommunityCheck(driver)) return rc;
   if (!LoadModuleFile(moduleFile)) return LD_ERROR_OTHER_VALUE;
   nCaller = kModuleMode;
-  RunSettingsDialog(parent, kModuleMode, VersionFlag(), CornerOf(parent), driver, pd ? ini : "");
+  RunSettingsDialog(parent, kModuleMode, VersionFlag(), nullptr, driver, pd ? ini : "");
   return LD_ERROR_SUCCESS;
 }
 
@@ -172,7 +176,8 @@ LST_API int32_t DoNetworkDiscoveryPDEx(const char* moduleFile, const char* port,
 }
 
 LST_API BOOL CallSNMPSettingsDlg(int caller, BOOL both, HWND parent) {
-  return RunSettingsDialog(parent, caller, both != 0, wxPoint(150, 150), nullptr, "") ? TRUE : FALSE;
+  const wxPoint at(150, 150);
+  return RunSettingsDialog(parent, caller, both != 0, &at, nullptr, "") ? TRUE : FALSE;
 }
 
 LST_API int CallSNMPSettingsDlgEx1(const char* moduleFile, HWND parent, const char* folder) {

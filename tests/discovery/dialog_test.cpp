@@ -6,6 +6,7 @@
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
+#include <wx/frame.h>
 #include <wx/modalhook.h>
 #include <wx/testing.h>
 #include <wx/radiobut.h>
@@ -17,6 +18,7 @@
 
 #include "common/langmodule.h"
 #include "common/ui/dispatch.h"
+#include "common/ui/owner.h"
 #include "common/ui/wxstart.h"
 #include "modules/lstcrypt/lstcrypt.h"
 #include "platform/dynlib.h"
@@ -71,7 +73,7 @@ class SnmpDialogTest : public lst::test::ListaraTest {
     ListaraTest::TearDown();
   }
   // Runs the dialog; act runs on it once it is up (it must end the dialog).
-  int Run(const std::function<void(wxDialog*)>& act, const char* module = nullptr) {
+  int Run(const std::function<void(wxDialog*)>& act, const char* module = nullptr, HWND parent = nullptr) {
     bool seen = false;
     lst::ui::CallAfter([&] {
       wxDialog* d = FindSettingsDialog();
@@ -80,7 +82,7 @@ class SnmpDialogTest : public lst::test::ListaraTest {
       act(d);
       if (d->IsModal()) d->EndModal(wxID_CANCEL);
     });
-    int rc = call_(module ? module : module_.c_str(), nullptr, "folder");
+    int rc = call_(module ? module : module_.c_str(), parent, "folder");
     EXPECT_TRUE(seen);
     return rc;
   }
@@ -235,6 +237,16 @@ TEST_F(SnmpDialogTest, RefusalsAndTheIdFileWay) {
   EXPECT_EQ(Text(settingsKey_, "LastSelectedIDFilePath"), chosen);
   EXPECT_EQ(lst::test::ReadFile(idFile), lst::test::ReadFile(chosen));
   EXPECT_EQ(Text(DeviceKey(), "SNMPCommunityName"), "<none>");  // "V3": the community is not stored
+}
+
+TEST_F(SnmpDialogTest, OwnedByTheCallersWindow) {
+  wxFrame owner(nullptr, wxID_ANY, "caller");
+  owner.Show();
+  HWND handle = lst::ui::HandleOf(&owner);
+  ASSERT_NE(handle, nullptr);
+  wxWindow* parent = nullptr;
+  Run([&](wxDialog* d) { parent = d->GetParent(); }, nullptr, handle);
+  EXPECT_EQ(parent, &owner);
 }
 
 TEST_F(SnmpDialogTest, SmallLayoutWithoutTheVersionChoice) {

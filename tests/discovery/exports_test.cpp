@@ -77,7 +77,9 @@ TEST_F(SeekExportsTest, ResultsOfTheSimpleExports) {
     EXPECT_EQ(addressEx("x", 0, c.module).status, c.status);
     EXPECT_EQ(rhEx(nullptr, nullptr, c.module), c.rh);
     EXPECT_EQ(installerEx(c.module, "folder"), c.installer);
-    if (!c.installer) EXPECT_EQ(settingsEx1(c.module, nullptr, "folder"), 0);
+    if (!c.installer) {
+      EXPECT_EQ(settingsEx1(c.module, nullptr, "folder"), 0);
+    }
   }
   EXPECT_EQ(installerEx(module_.c_str(), nullptr), 0);
   EXPECT_EQ(settingsEx1(module_.c_str(), nullptr, nullptr), 0);
