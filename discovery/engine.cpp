@@ -1,6 +1,12 @@
 #include "discovery/engine.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -187,6 +193,46 @@ int GetBroadcastTimeout(int def, int caller) {
   std::string file = JoinPath(ExpandEnv("%ALLUSERSPROFILE%"), name);
   int v = static_cast<int>(GetPrivateProfileInt("BroadcastTimeout", "TimeoutValue", def, file.c_str()));
   return v >= 3 && v <= 30 ? v : def;
+}
+
+InstalledProtocols CheckInstalledProtocols() {
+  InstalledProtocols r;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return r;
+  for (ifaddrs* i = list; i; i = i->ifa_next) {
+    if (!i->ifa_addr || !(i->ifa_flags & IFF_UP)) continue;
+    if (i->ifa_addr->sa_family == AF_INET && !r.ipv4Present && !(i->ifa_flags & IFF_LOOPBACK)) {
+      auto* a = reinterpret_cast<sockaddr_in*>(i->ifa_addr);
+      auto* m = reinterpret_cast<sockaddr_in*>(i->ifa_netmask);
+      if (a->sin_addr.s_addr == 0) continue;
+      memcpy(r.ownAddress.data(), &a->sin_addr, 4);
+      if (m) memcpy(r.mask.data(), &m->sin_addr, 4);
+      r.ipv4Present = true;
+    } else if (i->ifa_addr->sa_family == AF_INET6) {
+      auto* a = reinterpret_cast<sockaddr_in6*>(i->ifa_addr);
+      char text[INET6_ADDRSTRLEN] = {};
+      inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text);
+      std::string t = text;
+      if (a->sin6_scope_id) t += "%" + std::to_string(a->sin6_scope_id);
+      if (t.find('.') != std::string::npos || strncasecmp(t.c_str(), "fe80::1%", 8) == 0 ||
+          IN6_IS_ADDR_LOOPBACK(&a->sin6_addr))
+        continue;
+      r.ipv6Installed = true;
+    }
+  }
+  freeifaddrs(list);
+  r.ipPresent = r.ipv4Present || r.ipv6Installed;
+  r.ipxUsable = r.ipv4Present && ProbeIpx();
+  return r;
+}
+
+bool ProbeIpx() {
+#ifdef AF_IPX
+  int fd = socket(AF_IPX, SOCK_DGRAM, 0);
+  if (fd < 0) return false;
+  close(fd);
+#endif
+  return false;
 }
 
 void RunSets::Clear() {

@@ -82,6 +82,17 @@ int SelectionCode(bool tx7731, bool rm2, bool tx7742, bool dogwood, bool ipSearc
 // and 30 in module mode; def otherwise, and 3 always stays 3.
 int GetBroadcastTimeout(int def, int caller);
 
+// What the PC has: the first up, non-loopback IPv4 interface gives the own
+// address and mask; an IPv6 address other than loopback, fe80::1%... and
+// IPv4-mapped forms sets ipv6Installed; IPX is never usable here.
+struct InstalledProtocols {
+  bool ipv4Present = false, ipv6Installed = false, ipPresent = false, ipxUsable = false;
+  Ipv4 ownAddress{}, mask{};
+};
+InstalledProtocols CheckInstalledProtocols();
+// An AF_IPX datagram socket: fails on this system.
+bool ProbeIpx();
+
 // The result sets of one run and what the broadcast thread publishes about them.
 struct RunSets {
   UdpAddressCollection actual[3][2];  // [proto][0: v1, 1: v3]

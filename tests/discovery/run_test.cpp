@@ -149,3 +149,27 @@ TEST_F(SeekRunTest, StopKeepsItsRowsAndAddsNone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SeekProtocols, OwnAddressFromTheInterfaceList) {
+  ASSERT_TRUE(lst::test::InPrivateNetworkNamespace());
+  InstalledProtocols before = CheckInstalledProtocols();
+  EXPECT_FALSE(before.ipv4Present);  // loopback only
+  EXPECT_FALSE(before.ipv6Installed);
+  EXPECT_FALSE(before.ipxUsable);
+  ASSERT_EQ(system("ip link add lab0 type veth peer name lab1 && ip link set lab1 up && "
+                   "ip addr add 10.77.0.1/24 dev lab0 && "
+                   "ip -6 addr add fd77::1/64 dev lab0 nodad && ip link set lab0 up"),
+            0);
+  InstalledProtocols after = CheckInstalledProtocols();
+  (void)system("ip link del lab0");
+  EXPECT_TRUE(after.ipv4Present);
+  EXPECT_TRUE(after.ipPresent);
+  EXPECT_TRUE(after.ipv6Installed);
+  EXPECT_FALSE(after.ipxUsable);  // IPX is never usable
+  EXPECT_EQ(DottedText(after.ownAddress), "10.77.0.1");
+  EXPECT_EQ(DottedText(after.mask), "255.255.255.0");
+}
+
+}  // namespace
