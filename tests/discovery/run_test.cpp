@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "platform/env.h"
 #include "tests/discovery/seek_fixture.h"
 #include "tests/peers/device/device_sim.h"
+#include "tests/peers/netlab/netlab.h"
 
 namespace {
 
@@ -146,6 +148,42 @@ TEST_F(SeekRunTest, StopKeepsItsRowsAndAddsNone) {
   std::vector<FoundDevice> rows = RunOnce(true, &finished);
   EXPECT_FALSE(finished);
   EXPECT_EQ(rows.size(), 1u);
+}
+
+// Agents on their own namespaces behind bridge br0; real broadcasts.
+class SeekLabTest : public SeekRunTest {
+ protected:
+  void SetUp() override {
+    SeekRunTest::SetUp();
+    sim_.reset();
+    cfg_ = RunConfig{};
+    cfg_.ipv6Installed = true;
+    cfg_.ipv6Search = true;
+    cfg_.range.from = {10, 77, 0, 0};
+    cfg_.range.to = {10, 77, 0, 255};
+    std::string why;
+    ASSERT_TRUE(lab_.Up(&why)) << why;
+    for (int host : {20, 21}) ASSERT_TRUE(lab_.AddAgent(host, kDevice, temp_ + "/agent" + std::to_string(host), &why)) << why;
+  }
+  lst::test::NetLab lab_;
+};
+
+TEST_F(SeekLabTest, BroadcastsFindEveryAgentOverIpv4AndIpv6) {
+  std::vector<FoundDevice> rows = RunOnce();
+  std::vector<std::string> v4, v6;
+  for (const FoundDevice& d : rows) {
+    EXPECT_EQ(d.name, "LAB-DEVICE") << d.address;
+    (d.address.find(':') == std::string::npos ? v4 : v6).push_back(d.address);
+  }
+  std::sort(v4.begin(), v4.end());
+  EXPECT_EQ(v4, (std::vector<std::string>{"10.77.0.20", "10.77.0.21"}));
+  // The agents answer FF02::1 from their link-local addresses: the scope is kept,
+  // so the rows were reachable for identification.
+  ASSERT_EQ(v6.size(), 2u);
+  for (const std::string& a : v6) {
+    EXPECT_EQ(a.rfind("fe80::", 0), 0u) << a;
+    EXPECT_EQ(a.substr(a.size() - 4), "%br0") << a;
+  }
 }
 
 }  // namespace
