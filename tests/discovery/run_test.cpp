@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -184,6 +185,36 @@ TEST_F(SeekLabTest, BroadcastsFindEveryAgentOverIpv4AndIpv6) {
     EXPECT_EQ(a.rfind("fe80::", 0), 0u) << a;
     EXPECT_EQ(a.substr(a.size() - 4), "%br0") << a;
   }
+}
+
+// Requests an agent's script answered (its log in the agent's work folder).
+std::string AgentRequests(const std::string& dir) {
+  std::ifstream in(dir + "/requests.log");
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(SeekLabTest, RangeBoundsAskOnlyTheAgentsInside) {
+  cfg_.ipv6Search = false;
+  cfg_.range.from = {10, 77, 0, 21};
+  cfg_.range.to = {10, 77, 0, 21};
+  std::vector<FoundDevice> rows = RunOnce();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].address, "10.77.0.21");
+  EXPECT_EQ(AgentRequests(temp_ + "/agent20").find("32473.2.3.50"), std::string::npos);
+  EXPECT_NE(AgentRequests(temp_ + "/agent21").find("32473.2.3.50"), std::string::npos);
+}
+
+TEST_F(SeekLabTest, V3BroadcastFindsTheAgentsByTheirReports) {
+  cfg_.ipv6Search = false;
+  cfg_.version = 3;
+  MakeIdFile(DeviceSim::kAuthPassword);
+  std::vector<std::string> v3;
+  for (const FoundDevice& d : RunOnce()) {
+    EXPECT_EQ(d.version, 3);
+    v3.push_back(d.address);
+  }
+  std::sort(v3.begin(), v3.end());
+  EXPECT_EQ(v3, (std::vector<std::string>{"10.77.0.20", "10.77.0.21"}));
 }
 
 }  // namespace

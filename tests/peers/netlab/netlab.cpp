@@ -22,6 +22,7 @@ NetLab::~NetLab() {
     close(a.control);
     waitpid(a.pid, nullptr, 0);
   }
+  if (up_) Run("ip link del br0");
 }
 
 bool NetLab::Up(std::string* why) {
