@@ -51,6 +51,7 @@ void DiscoveryRun::Start() {
   {
     SeekLanguage lang(cfg_.caller);
     hasLanguage_ = lang.ok();
+    requestTimeout_ = RequestTimeout(lang);
     model67_ = lang.Text(67);
     model68_ = lang.Text(68);
     if (cfg_.version == 3 || cfg_.version == 13) {
@@ -141,7 +142,7 @@ void DiscoveryRun::FnUnicast() {
   if (!sets_.stop && onFinish_) onFinish_();
 }
 
-int DiscoveryRun::RequestTimeout() const {
+int DiscoveryRun::RequestTimeout(const SeekLanguage& lang) const {
   int id = 0;
   if (ModuleMode(cfg_.caller))
     id = static_cast<int>(LDDM::GetDiscoveryModule()->GenericResIDs.GetID("RM3_REG_BASE"));
@@ -152,7 +153,6 @@ int DiscoveryRun::RequestTimeout() const {
   else if (IsSharedKeyCaller(cfg_.caller))
     id = 141;
   if (id == 0) return 3;
-  SeekLanguage lang(cfg_.caller);
   RegKey k;
   DWORD v = 0, size = sizeof v, type = 0;
   if (RegOpenKeyEx(HKEY_CURRENT_USER, lang.Text(id).c_str(), 0, KEY_READ, &k.h) != ERROR_SUCCESS ||
@@ -180,7 +180,7 @@ void DiscoveryRun::BroadCastQuery(const std::string& address, int version) {
   }
   snmp.SetIPOrIPXAddress(address.c_str());
   snmp.FormPduWithOid(kSysObjectIdOid);
-  snmp.SetTimeOut(RequestTimeout());
+  snmp.SetTimeOut(requestTimeout_);
   if (module && LDDM::GetDiscoveryModule()->GenericResIDs.GetID("SNMPCOMMNAME") == 1 &&
       !cfg_.community.empty())
     snmp.SetReadCommunity(cfg_.community.c_str());

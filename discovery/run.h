@@ -60,7 +60,8 @@ class DiscoveryRun {
   void FnUnicast();
   void Broadcast(Proto proto, int seconds, UdpAddressCollection& set, int version);
   bool Uses(Proto proto) const;
-  int RequestTimeout() const;
+  // The per-address time-out ("TimeOut" in hundredths), read once per run.
+  int RequestTimeout(const SeekLanguage& lang) const;
   std::string CommunityForRequest() const;
 
   RunConfig cfg_;
@@ -70,6 +71,7 @@ class DiscoveryRun {
   V3Credentials cred_;
   bool idValid_ = false;
   bool hasLanguage_ = false;
+  int requestTimeout_ = 3;
   std::string model67_, model68_;
   std::thread broadcast_, unicast_;
 };
