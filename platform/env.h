@@ -6,10 +6,12 @@
 namespace lst {
 // %USERPROFILE%: $USERPROFILE, else $HOME.
 LST_API std::string UserProfileDir();
+// %ALLUSERSPROFILE%: $ALLUSERSPROFILE, else /etc/listara.
+LST_API std::string AllUsersProfileDir();
 // %TEMP%: $TMPDIR, else /tmp.
 LST_API std::string TempDir();
-// %NAME% expansion as ExpandEnvironmentStrings does it (USERPROFILE and TEMP/TMP
-// follow the two functions above; an unknown name stays as it is).
+// %NAME% expansion as ExpandEnvironmentStrings does it (USERPROFILE, ALLUSERSPROFILE and
+// TEMP/TMP follow the functions above; an unknown name stays as it is).
 LST_API std::string ExpandEnv(const std::string& text);
 // Joins with "/" (never doubles it).
 LST_API std::string JoinPath(const std::string& a, const std::string& b);

@@ -32,6 +32,10 @@ bool LookupVariable(const std::string& name, std::string& value) {
     value = UserProfileDir();
     return true;
   }
+  if (EqualsNoCase(name, "ALLUSERSPROFILE")) {
+    value = AllUsersProfileDir();
+    return true;
+  }
   if (EqualsNoCase(name, "TEMP") || EqualsNoCase(name, "TMP")) {
     value = TempDir();
     return true;
@@ -59,6 +63,12 @@ std::string UserProfileDir() {
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) dir = pw->pw_dir;
   }
   if (dir.empty()) dir = "/";
+  return WithoutTrailingSlash(dir);
+}
+
+std::string AllUsersProfileDir() {
+  std::string dir = NonEmptyEnv("ALLUSERSPROFILE");
+  if (dir.empty()) dir = "/etc/listara";
   return WithoutTrailingSlash(dir);
 }
 

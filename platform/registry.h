@@ -6,6 +6,9 @@
 // their type.  Every write is one transaction; several processes may write at once.
 // Results are Windows error codes.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "platform/wintypes.h"
 
 struct RegKeyImpl;
@@ -58,6 +61,17 @@ LST_API LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DW
                           char* cls, DWORD* clsSize, void* lastWrite);
 LST_API LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved,
                           DWORD* type, BYTE* data, DWORD* dataSize);
+
+// One value of a batch write.
+struct RegBatchValue {
+  std::string name;
+  DWORD type = REG_SZ;
+  std::string data;  // exact bytes
+};
+// Replaces everything in the key (values and sub-keys) with these values, in one
+// transaction: either all of it happens or nothing.  The key is created when missing.
+LST_API LONG RegReplaceKeyValues(HKEY root, const char* subKey,
+                                 const std::vector<RegBatchValue>& values);
 
 namespace lst::registry {
 // Closes the cached hive databases (tests switch $USERPROFILE between cases).

@@ -576,6 +576,27 @@ LONG RegDeleteTree(HKEY root, const char* subKey) {
   });
 }
 
+LONG RegReplaceKeyValues(HKEY root, const char* subKey,
+                         const std::vector<RegBatchValue>& values) {
+  return InWriteTransaction(root, [&](HiveUse& use, sqlite3_int64 base) -> LONG {
+    sqlite3_int64 id;
+    bool created = false;
+    if (LONG err = Resolve(use, base, subKey, true, &id, &created)) return err;
+    if (id == 0) return ERROR_ACCESS_DENIED;
+    if (LONG err = DeleteSubtree(use, id, false)) return err;
+    for (const RegBatchValue& v : values) {
+      int rc = Query(use.stmt(kSetValue))
+                   .Int(1, id)
+                   .Text(2, NameOf(v.name.c_str()))
+                   .Int(3, v.type)
+                   .Blob(4, v.data.data(), v.data.size())
+                   .Step();
+      if (rc != SQLITE_DONE) return WriteError(rc);
+    }
+    return ERROR_SUCCESS;
+  });
+}
+
 namespace {
 
 // Row `index` of an enumeration: copies its name (column 0), then `rest` does the others.

@@ -1,16 +1,19 @@
 // Broadcast discovery: one request to a broadcast, multicast or unicast address,
 // then every agent that answers within the time given is collected.
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "modules/lstsnmp6/snmppp.h"
 
@@ -73,6 +76,51 @@ std::string V3Probe(long msgId, long reqId) {
   return Seq(Int(3) + header + usm + scoped);
 }
 
+// One BER element at p: its tag, and content [body, body + len).
+bool Element(const unsigned char*& p, const unsigned char* end, unsigned char& tag,
+             const unsigned char*& body, size_t& len) {
+  if (end - p < 2) return false;
+  tag = *p++;
+  len = *p++;
+  if (len & 0x80) {
+    size_t n = len & 0x7F;
+    if (n == 0 || n > 4 || static_cast<size_t>(end - p) < n) return false;
+    len = 0;
+    while (n--) len = (len << 8) | *p++;
+  }
+  if (static_cast<size_t>(end - p) < len) return false;
+  body = p;
+  p += len;
+  return true;
+}
+
+// Whether a datagram is an SNMP Response (v1/v2c) or a Response or Report (v3).
+bool IsAnswer(const unsigned char* data, size_t size) {
+  const unsigned char* p = data;
+  const unsigned char* end = data + size;
+  unsigned char tag;
+  const unsigned char* body;
+  size_t len;
+  if (!Element(p, end, tag, body, len) || tag != 0x30) return false;
+  p = body;
+  end = body + len;
+  if (!Element(p, end, tag, body, len) || tag != 0x02 || len != 1) return false;
+  int version = *body;
+  if (version == 0 || version == 1) {
+    if (!Element(p, end, tag, body, len) || tag != 0x04) return false;  // community
+    return Element(p, end, tag, body, len) && tag == 0xA2;
+  }
+  if (version != 3) return false;
+  if (!Element(p, end, tag, body, len) || tag != 0x30) return false;  // header
+  if (!Element(p, end, tag, body, len) || tag != 0x04) return false;  // security parameters
+  if (!Element(p, end, tag, body, len) || tag != 0x30) return false;  // scoped PDU (plain)
+  p = body;
+  end = body + len;
+  if (!Element(p, end, tag, body, len) || tag != 0x04) return false;  // context engine id
+  if (!Element(p, end, tag, body, len) || tag != 0x04) return false;  // context name
+  return Element(p, end, tag, body, len) && (tag == 0xA2 || tag == 0xA8);
+}
+
 }  // namespace
 
 namespace lst::snmp {
@@ -120,17 +168,22 @@ int Snmp::broadcast_discovery(UdpAddressCollection& addresses, int seconds,
     inet_pton(AF_INET6, host.c_str(), &dst.sin6_addr);
     bool scoped = IN6_IS_ADDR_MULTICAST(&dst.sin6_addr) || IN6_IS_ADDR_LINKLOCAL(&dst.sin6_addr);
     if (scoped && scope.empty()) {
-      // Every interface, one after another.
-      if (struct if_nameindex* ifs = if_nameindex()) {
-        for (struct if_nameindex* i = ifs; i->if_index; ++i) {
-          dst.sin6_scope_id = i->if_index;
-          unsigned idx = i->if_index;
+      // Every interface that is up and takes multicast, one after another.
+      std::vector<unsigned> done;
+      ifaddrs* list = nullptr;
+      if (getifaddrs(&list) == 0) {
+        for (ifaddrs* i = list; i; i = i->ifa_next) {
+          if (!(i->ifa_flags & IFF_UP) || !(i->ifa_flags & IFF_MULTICAST)) continue;
+          unsigned idx = if_nametoindex(i->ifa_name);
+          if (!idx || std::find(done.begin(), done.end(), idx) != done.end()) continue;
+          done.push_back(idx);
+          dst.sin6_scope_id = idx;
           setsockopt(fd, IPPROTO_IPV6, IPV6_MULTICAST_IF, &idx, sizeof idx);
           if (sendto(fd, msg.data(), msg.size(), 0, reinterpret_cast<sockaddr*>(&dst),
                      sizeof dst) >= 0)
             sent = true;
         }
-        if_freenameindex(ifs);
+        freeifaddrs(list);
       }
     } else {
       if (!scope.empty()) {
@@ -166,13 +219,15 @@ int Snmp::broadcast_discovery(UdpAddressCollection& addresses, int seconds,
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now())
                     .count();
-    if (left <= 0) break;
+    if (left <= 0 || (stop_ && stop_->load())) break;
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    // Short waits, so that a stop ends the listening soon.
+    if (poll(&p, 1, static_cast<int>(std::min<long long>(left, 100))) <= 0) continue;
     sockaddr_storage from{};
     socklen_t fromLen = sizeof from;
     ssize_t n = recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
-    if (n <= 0 || static_cast<unsigned char>(buf[0]) != 0x30) continue;
+    if (n <= 0 || !IsAnswer(reinterpret_cast<unsigned char*>(buf), static_cast<size_t>(n)))
+      continue;
     char text[INET6_ADDRSTRLEN + IF_NAMESIZE + 16];
     std::string found;
     if (from.ss_family == AF_INET) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <atomic>
 #include <vector>
 
 #include "platform/wintypes.h"
@@ -317,24 +318,65 @@ class LST_API CTarget : public SnmpTarget {
   }
 };
 
+// Append-only: an entry never moves once added, and it is complete before the
+// count that includes it is published, so one writer and readers of entries
+// below size() need no lock.  clear() and copying need no concurrent writer.
 template <typename T>
 class SnmpCollection {
  public:
-  int size() const { return static_cast<int>(items_.size()); }
-  const T& operator[](int i) const { return items_[i]; }
-  SnmpCollection& operator+=(const T& t) {
-    items_.push_back(t);
+  SnmpCollection() = default;
+  SnmpCollection(const SnmpCollection& o) { Append(o); }
+  SnmpCollection& operator=(const SnmpCollection& o) {
+    if (this != &o) {
+      clear();
+      Append(o);
+    }
     return *this;
   }
-  void clear() { items_.clear(); }
+  ~SnmpCollection() { clear(); }
+  int size() const { return count_.load(std::memory_order_acquire); }
+  const T& operator[](int i) const {
+    int c = Chunk(i);
+    return (*chunks_[c])[i - Start(c)];
+  }
+  SnmpCollection& operator+=(const T& t) {
+    int n = count_.load(std::memory_order_relaxed);
+    int c = Chunk(n);
+    if (!chunks_[c]) {
+      chunks_[c] = new std::vector<T>;
+      chunks_[c]->reserve(static_cast<size_t>(kFirst) << c);
+    }
+    chunks_[c]->push_back(t);
+    count_.store(n + 1, std::memory_order_release);
+    return *this;
+  }
+  void clear() {
+    count_.store(0, std::memory_order_relaxed);
+    for (auto*& c : chunks_) {
+      delete c;
+      c = nullptr;
+    }
+  }
   bool contains(const T& t) const {
-    for (const auto& i : items_)
-      if (i == t) return true;
+    for (int i = 0, n = size(); i < n; ++i)
+      if ((*this)[i] == t) return true;
     return false;
   }
 
  private:
-  std::vector<T> items_;
+  static constexpr int kFirst = 16;
+  // Chunk c holds kFirst << c entries from Start(c).
+  static int Start(int c) { return kFirst * ((1 << c) - 1); }
+  static int Chunk(int i) {
+    int k = i / kFirst + 1, c = 0;
+    while (k >>= 1) ++c;
+    return c;
+  }
+  void Append(const SnmpCollection& o) {
+    for (int i = 0, n = o.size(); i < n; ++i) *this += o[i];
+  }
+  std::vector<T>* chunks_[26] = {};
+  std::atomic<int> count_{0};
 };
 using UdpAddressCollection = SnmpCollection<UdpAddress>;
 using AddressCollection = SnmpCollection<GenAddress>;
@@ -364,6 +406,8 @@ class LST_API Snmp {
   int broadcast_discovery(UdpAddressCollection& addresses, int seconds,
                           const Address& broadcast, snmp_version version,
                           const OctetStr* community = nullptr);
+  // A set flag ends the listening of broadcast_discovery early.
+  void set_stop_flag(const std::atomic<bool>* stop) { stop_ = stop; }
   // Appends the address to the collection.
   void appendToAddCollObj(UdpAddressCollection& addresses, const UdpAddress& a);
 
@@ -375,6 +419,7 @@ class LST_API Snmp {
   int status_ = SNMP_CLASS_SUCCESS;
   unsigned short localPort_ = 0;
   bool ipv6_ = false;
+  const std::atomic<bool>* stop_ = nullptr;
 };
 
 // The text of an error code.

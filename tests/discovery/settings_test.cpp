@@ -15,25 +15,15 @@
 #include "platform/printerdata.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "tests/discovery/seek_fixture.h"
 #include "tests/harness/harness.h"
 
 namespace {
 
 using namespace lst::seek;
 
-class SeekSettingsTest : public lst::test::ListaraTest {
+class SeekSettingsTest : public lst::test::SeekModuleTest {
  protected:
-  void SetUp() override {
-    ListaraTest::SetUp();
-    SetLibraryFolder(common_);
-    LDDM::ReleaseDiscoveryModule();
-    ASSERT_EQ(LDDM::GetDiscoveryModule()->Load(common_ + "/lstseek.mdl"), 0);
-    nCaller = kModuleMode;
-  }
-  void TearDown() override {
-    LDDM::ReleaseDiscoveryModule();
-    ListaraTest::TearDown();
-  }
   static std::string ViewerText(unsigned id) {
     HMODULE lang = lst::LoadLanguageModule(lst::test::StageDir() + "/Common");
     std::string text = lst::ReadLangString(lang, id);

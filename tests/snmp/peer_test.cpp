@@ -304,6 +304,24 @@ TEST_F(SnmpPeerTest, DiscoveryCollectsAnsweringAgents) {
             SNMP_CLASS_TL_FAILED);
 }
 
+TEST_F(SnmpPeerTest, DiscoveryStopEndsTheListening) {
+  int status = 0;
+  Snmp snmp(status);
+  std::atomic<bool> stop{false};
+  snmp.set_stop_flag(&stop);
+  UdpAddressCollection found;
+  auto start = std::chrono::steady_clock::now();
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    stop = true;
+  });
+  EXPECT_EQ(snmp.broadcast_discovery(found, 20, UdpAddress("127.0.0.1:161"), version1),
+            SNMP_CLASS_SUCCESS);
+  stopper.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(found.size(), 1);  // answers before the stop stay
+}
+
 TEST_F(SnmpPeerTest, ThreadsRequestAtTheSameTime) {
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;

@@ -109,8 +109,8 @@ bool DeviceSim::Start(const std::string& fixturePath, std::string* error) {
   {
     std::ofstream c(conf, std::ios::trunc);
     c << "[snmp] persistentDir " << persist << "\n"
-      << "rocommunity " << community_ << " 127.0.0.1\n"
-      << "rocommunity6 " << community_ << " ::1\n"
+      << "rocommunity " << community_ << (everywhere_ ? " default" : " 127.0.0.1") << "\n"
+      << "rocommunity6 " << community_ << (everywhere_ ? " default" : " ::1") << "\n"
       << "createUser " << kUserSha << " SHA \"" << kAuthPassword << "\" AES \"" << kPrivPassword
       << "\"\n"
       << "createUser " << kUserMd5 << " MD5 \"" << kAuthPassword << "\" DES \"" << kPrivPassword
@@ -134,7 +134,8 @@ bool DeviceSim::Start(const std::string& fixturePath, std::string* error) {
     std::string logArg = "-Lf" + log;
     execl("/usr/sbin/snmpd", "snmpd", "-f", logArg.c_str(), "-C", "-c", conf.c_str(), "-I",
           "pass_persist,vacm_conf,usmConf,usmUser,snmp_mib,vacm_vars", "-p", pidFile.c_str(),
-          "udp:127.0.0.1:161,udp6:[::1]:161", static_cast<char*>(nullptr));
+          everywhere_ ? "udp:161,udp6:161" : "udp:127.0.0.1:161,udp6:[::1]:161",
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   pid_ = pid;

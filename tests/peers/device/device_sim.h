@@ -34,6 +34,9 @@ class DeviceSim {
   bool Start(const std::string& fixturePath, std::string* error = nullptr);
   // Writes the JSON text to a fixture file in the work folder and starts with it.
   bool StartWithJson(const std::string& json, std::string* error = nullptr);
+  // Listen on every address of the namespace, port 161, and answer any source
+  // (before Start).
+  void ListenEverywhere() { everywhere_ = true; }
   // Stops snmpd (and its script); safe to call twice.
   void Stop();
   // Stop, then start again with another fixture (a fresh agent, same v3 users).
@@ -52,6 +55,7 @@ class DeviceSim {
   std::string dir_;
   std::string community_;
   int pid_ = -1;
+  bool everywhere_ = false;
 };
 
 // The source tree of the peers' scripts ($LISTARA_SOURCE, else the build's).
