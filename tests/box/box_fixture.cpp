@@ -61,6 +61,7 @@ void BoxPeerTest::SetUp() {
 }
 
 void BoxPeerTest::TearDown() {
+  lst::box::CloseHandles(&s_);  // a test may end with its connection open
   delete peer_;
   delete sim_;
   lst::box::EngineTimings() = lst::box::Timings{};
@@ -80,6 +81,7 @@ void BoxPeerTest::StartPeer(const std::string& json) {
 }
 
 void BoxPeerTest::NewSession(const char* host) {
+  lst::box::CloseHandles(&s_);
   std::memset(&s_, 0, sizeof s_);
   std::memset(&t_, 0, sizeof t_);
   std::memset(&snmp_, 0, sizeof snmp_);

@@ -44,10 +44,11 @@ bool Answers(int family, const char* address, int port) {
 
 // Certificates of this process, removed when it ends.
 const std::string& CertDir() {
-  static const std::string dir = [] {
-    std::string d =
-        fs::temp_directory_path().string() + "/lstldap-certs." + std::to_string(getpid());
-    fs::create_directories(d);
+  // Never destroyed: the exit handler below still reads it.
+  static const std::string& dir = *[] {
+    auto* d = new std::string(fs::temp_directory_path().string() + "/lstldap-certs." +
+                              std::to_string(getpid()));
+    fs::create_directories(*d);
     std::atexit([] {
       std::error_code ec;
       fs::remove_all(CertDir(), ec);
