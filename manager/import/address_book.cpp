@@ -6,6 +6,7 @@
 #include <fstream>
 #include <new>
 
+#include "common/blank_text.h"
 #include "manager/app.h"
 #include "manager/import/import.h"
 #include "manager/import/library.h"
@@ -155,7 +156,7 @@ bool ParseExchangeLine(const std::string& line, bool wabNotes, ContactRecord* r)
   CopyField(r->DisplayName, kDisplayNameReadBytes + 1, f[10]);
   CopyField(r->OneTouchId, sizeof r->OneTouchId, f[11]);
   if (r->FirstName[0] == '\0' && r->LastName[0] == '\0') return false;
-  if (IsBlankName(r->FirstName) || IsBlankName(r->LastName)) return false;
+  if (lst::IsBlankField(r->FirstName) || lst::IsBlankField(r->LastName)) return false;
   ComposeDisplayName(r);
   return std::strcmp(r->DisplayName, " ") != 0;
 }

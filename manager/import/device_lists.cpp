@@ -11,6 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/blank_text.h"
+
 #include "manager/import/import.h"
 #include "platform/wintypes.h"
 
@@ -187,7 +189,7 @@ int ImportDeviceBookLists(ImportContext& ctx, const ListImportOptions& o) {
         TextField(r.FirstName, sizeof r.FirstName, f[1]);
         TextField(r.LastName, sizeof r.LastName, f[2]);
         if (!o.skipNameTest && ((r.FirstName[0] == '\0' && r.LastName[0] == '\0') ||
-                                IsBlankName(r.FirstName) || IsBlankName(r.LastName)))
+                                lst::IsBlankField(r.FirstName) || lst::IsBlankField(r.LastName)))
           continue;
         TextField(r.CompanyName, sizeof r.CompanyName, f[3]);
         TextField(r.DepartmentName, sizeof r.DepartmentName, f[4]);

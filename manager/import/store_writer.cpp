@@ -114,24 +114,6 @@ void ComposeDisplayName(ContactRecord* r) {
   }
 }
 
-bool IsBlankName(const char* text) {
-  if (text == nullptr || *text == '\0') return false;
-  bool utf8 = cp::AnsiCodePage() == 65001;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0;) {
-    if (*p == ' ') {
-      ++p;
-    } else if (utf8 && p[0] == 0xE3 && p[1] == 0x80 && p[2] == 0x80) {
-      p += 3;
-    } else if (!utf8 && cp::IsLeadByte(*p) && p[1] != 0 && (p[0] & 0x7F) == 0x01 &&
-               (p[1] & 0x7F) == 0x40) {
-      p += 2;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 void CopyField(char* dst, size_t dstSize, const char* src, size_t srcLen) {
   cp::BoundedCopyN(dst, dstSize, src, srcLen);
 }

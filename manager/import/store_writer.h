@@ -48,11 +48,6 @@ class StoreWriter {
 // 932), Suffix, never more than 80 bytes and never a split character.
 void ComposeDisplayName(ContactRecord* record);
 
-// Not empty and only ASCII spaces and the double-byte space of the DBCS code
-// pages (lead and trail without their top bit 0x01 0x40); under UTF-8 also the
-// ideographic space U+3000.
-bool IsBlankName(const char* text);
-
 // Copies at most srcLen bytes of src into a field of dstSize bytes, cut at a whole
 // character and terminated.
 void CopyField(char* dst, size_t dstSize, const char* src, size_t srcLen);

@@ -1,5 +1,5 @@
-// The rules every import path shares: display-name composition, the blank-name
-// test, the exchange line and the sending-option mapping.
+// The rules every import path shares: display-name composition,
+// the exchange line and the sending-option mapping.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -55,30 +55,6 @@ TEST(ComposeDisplayName, KeepsAStoredNameAndFillsWholeCharacters) {
   r = Named("Prof", kanji.c_str(), (kanji.substr(2) + "ab").c_str(), "Sr");
   lst::mngr::ComposeDisplayName(&r);
   EXPECT_EQ(std::string(r.DisplayName), "Prof " + kanji.substr(2) + "ab " + kanji + " Sr");
-}
-
-TEST(IsBlankName, Cases) {
-  struct {
-    int cp;
-    const char* text;
-    bool blank;
-  } cases[] = {
-      {1252, "", false},
-      {1252, " ", true},
-      {1252, "   ", true},
-      {1252, " a ", false},
-      {932, "\x81\x40", true},
-      {932, " \x81\x40 ", true},
-      {932, "\x81\xC0", true},
-      {932, "\x81\x41", false},
-      {1252, "\x81\x40", false},
-      {65001, "\xE3\x80\x80 ", true},
-      {65001, "\xE3\x80\x81", false},
-  };
-  for (const auto& c : cases) {
-    CodePageScope scope(c.cp);
-    EXPECT_EQ(lst::mngr::IsBlankName(c.text), c.blank) << c.cp << " [" << c.text << "]";
-  }
 }
 
 std::string Line(std::initializer_list<std::string> fields) {
