@@ -1,6 +1,9 @@
 // Adding, updating, reading, enumerating and deleting contacts.
 #include "store/contacts.h"
 
+#include <string.h>
+
+#include <algorithm>
 #include <cstring>
 
 namespace lst::store {
@@ -161,6 +164,34 @@ int32_t RemoveFromOneGroup(LangSession& lang, int32_t groupKey, int32_t contactK
 }
 }  // namespace
 
+void PopulateCache::Forget(uint64_t newGeneration) {
+  generation = newGeneration;
+  headerValid = false;
+  if (slots) explicit_bzero(slots.get(), sizeof(StoredContactRecord) * size_t(kMaxReadAhead));
+  first = count = 0;
+  nextBlock = kFirstReadAhead;
+}
+
+const StoredContactRecord* PopulateCache::Slot(StoreStream& stream, int key, int limit) {
+  if (key >= first && key < first + count) return &slots[size_t(key - first)];
+  if (!slots) slots.reset(new StoredContactRecord[kMaxReadAhead]);
+  // The block ends at the last used slot it can hold; it grows while the
+  // enumeration goes on, so a single read stays small.
+  int last = std::min(limit, key + nextBlock - 1);
+  while (last > key && header.Used[last - 1] != 1) --last;
+  nextBlock = std::min(nextBlock * 2, kMaxReadAhead);
+  int64_t got = stream.ReadSome(SlotPosition(key), slots.get(),
+                                size_t(last - key + 1) * sizeof(StoredContactRecord));
+  first = key;
+  count = got > 0 ? int(got / int64_t(sizeof(StoredContactRecord))) : 0;
+  if (count == 0) {
+    stream.MarkFailed();  // an error, or the file ends inside the slot
+    return nullptr;
+  }
+  stream.ClearState();
+  return &slots[0];
+}
+
 int32_t AllocateContactSlot(LangSession& lang, ContactFileHeader& header,
                             const char* contactFile) {
   int limit = ContactSlotLimit(lang, contactFile);
@@ -268,21 +299,27 @@ LST_API int32_t PopulateContact(ContactRecord* rec, uint8_t large) {
   return RunExport([&]() -> int32_t {
     if (rec == nullptr) return kNoMemory;
     StoreState& state = State();
+    StoreStream& stream = state.stream;
+    PopulateCache& cache = state.populate;
     if (state.populateKey == kEnumerationEnd) state.populateKey = 0;
-    ContactFileHeader header;
-    switch (ReadContactHeader(state.stream, header)) {
-      case IoResult::Ok: break;
-      case IoResult::End: return kEnumerationEnd;
-      case IoResult::Error: return kReadFailed;
+    if (cache.generation != stream.Generation()) cache.Forget(stream.Generation());
+    if (cache.headerValid) {
+      stream.ClearState();  // as the header read would leave it
+    } else {
+      switch (ReadContactHeader(stream, cache.header)) {
+        case IoResult::Ok: cache.headerValid = true; break;
+        case IoResult::End: return kEnumerationEnd;
+        case IoResult::Error: return kReadFailed;
+      }
     }
     const int limit = large != 0 ? kLargeBookSlots : kSmallBookSlots;
     for (int slot = state.populateKey + 1; slot <= limit; ++slot) {
-      if (header.Used[slot - 1] != 1) continue;
+      if (cache.header.Used[slot - 1] != 1) continue;
       // A slot that cannot be read is passed over by the next call.
       state.populateKey = slot;
-      StoredContactRecord stored;
-      if (!ReadSlot(state.stream, slot, stored)) return kReadFailed;
-      StoredToContactRecord(stored, *rec);
+      const StoredContactRecord* stored = cache.Slot(stream, slot, limit);
+      if (stored == nullptr) return kReadFailed;
+      StoredToContactRecord(*stored, *rec);
       return slot;
     }
     state.populateKey = kEnumerationEnd;

@@ -48,15 +48,14 @@ int LoadLangString(HMODULE module, unsigned id, char* buf, int size) {
   return lst::TrimTrailing(buf, lst::Trim::Spaces);
 }
 
-LangSession::~LangSession() {
-  if (module_ != nullptr) FreeLibrary(module_);
-}
-
 bool LangSession::Load(bool quiet) {
   if (module_ != nullptr) return true;
   if (!tried_) {
     tried_ = true;
-    module_ = lst::LoadLanguageModule(lst::CommonFolderFromRegistry());
+    KeptLanguage& kept = g_state.lang;
+    module_ = kept.module.Get(lst::JoinPath(lst::CommonFolderFromRegistry(),
+                                            lst::kLanguageModuleFile));
+    if (module_ == nullptr || kept.module.Reloaded()) kept.strings.clear();
   }
   // One box per call, however often the call needs the module.
   if (module_ == nullptr && !quiet && !boxShown_) {
@@ -67,15 +66,17 @@ bool LangSession::Load(bool quiet) {
 }
 
 const std::string& LangSession::String(unsigned id) {
-  auto it = strings_.find(id);
-  if (it != strings_.end()) return it->second;
-  std::string text;
-  if (Load(true)) {
-    char buf[1024];
-    int n = LoadLangString(module_, id, buf, sizeof buf);
-    text.assign(buf, n > 0 ? size_t(n) : 0);
-  }
-  return strings_.emplace(id, std::move(text)).first->second;
+  auto missing = missing_.find(id);
+  if (missing != missing_.end()) return missing->second;
+  if (!Load(true)) return missing_[id];
+  auto& strings = g_state.lang.strings;
+  auto it = strings.find(id);
+  if (it != strings.end()) return it->second;
+  char buf[1024];
+  int n = LoadLangString(module_, id, buf, sizeof buf);
+  // A missing string is asked again (and its box shown again) by the next call.
+  if (n <= 0) return missing_[id];
+  return strings.emplace(id, std::string(buf, size_t(n))).first->second;
 }
 
 bool IsBareFileName(const char* name) {
@@ -128,6 +129,7 @@ int32_t OpenStoreFile(LangSession& lang, const char* fileName, char mode) {
 void CloseStoreFile() {
   g_state.stream.ClearState();
   g_state.stream.CloseFile();
+  g_state.populate.Forget(g_state.stream.Generation());
 }
 
 int ContactSlotLimit(LangSession& lang, const char* contactFile) {

@@ -3,10 +3,12 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
 
+#include "common/kept_module.h"
 #include "common/store_api.h"
 #include "platform/wintypes.h"
 #include "store/store_files.h"
@@ -21,8 +23,36 @@ constexpr unsigned kStrDeviceContactFile = 150;
 constexpr unsigned kStrImportContactFile = 157;
 constexpr unsigned kStrStoreFolder = 520;
 
+// The contact file header and the slots PopulateContact read ahead.  Valid only
+// for the stream generation it was read in: an Open, a Close or any write
+// through the stream makes it stale.
+struct PopulateCache {
+  static constexpr int kFirstReadAhead = 4;
+  static constexpr int kMaxReadAhead = 32;
+  // Drops (and wipes) what was read.
+  void Forget(uint64_t newGeneration);
+  // Slot key of the open contact file from the block, reading a new block from
+  // key on when needed; null (the stream failed) when it cannot be read.
+  const StoredContactRecord* Slot(StoreStream& stream, int key, int limit);
+
+  uint64_t generation = 0;
+  bool headerValid = false;
+  ContactFileHeader header;
+  std::unique_ptr<StoredContactRecord[]> slots;
+  int first = 0;  // key of slots[0]
+  int count = 0;  // slots held
+  int nextBlock = kFirstReadAhead;
+};
+
+// The language module kept between exports and the strings read from it.
+struct KeptLanguage {
+  lst::KeptModule module;
+  std::map<unsigned, std::string> strings;
+};
+
 // The stream and the enumeration cursors, as they are when the library is loaded.
 struct StoreState {
+  KeptLanguage lang;  // declared first: freed last
   StoreStream stream;
   int32_t populateKey = 0;  // last key PopulateContact returned; -7 after the end
   int64_t groupNamePos = kFirstGroupPos;
@@ -31,6 +61,7 @@ struct StoreState {
   int64_t findByPersonPos = kFirstSlotPos;
   int32_t findByPersonMode = 0;
   int64_t findDetailPos = kFirstSlotPos;
+  PopulateCache populate;
 };
 StoreState& State();
 
@@ -55,11 +86,13 @@ int LoadLangString(HMODULE module, unsigned id, char* buf, int size);
 // The box for a language module that cannot be loaded.
 void ShowLanguageModuleMissing();
 
-// The language module for the length of one export call, loaded on first use.
+// The language module of one export call, resolved on first use: the install
+// folder is read again and the module kept from earlier calls re-checked, so a
+// key or module that went away gives the missing-module box as before.
 class LangSession {
  public:
   LangSession() = default;
-  ~LangSession();
+  ~LangSession() = default;
   LangSession(const LangSession&) = delete;
   LangSession& operator=(const LangSession&) = delete;
 
@@ -73,7 +106,7 @@ class LangSession {
   HMODULE module_ = nullptr;
   bool tried_ = false;
   bool boxShown_ = false;
-  std::map<unsigned, std::string> strings_;
+  std::map<unsigned, std::string> missing_;  // strings missing in this call
 };
 
 // A bare file name: not empty, no folder separator, not "." or "..".

@@ -13,6 +13,7 @@ StoreStream::~StoreStream() {
 }
 
 bool StoreStream::OpenFile(const std::string& path, Access access) {
+  ++generation_;
   int flags = O_CLOEXEC;
   switch (access) {
     case Access::ReadOnly: flags |= O_RDONLY; break;
@@ -34,6 +35,7 @@ bool StoreStream::OpenFile(const std::string& path, Access access) {
 }
 
 bool StoreStream::CloseFile() {
+  ++generation_;
   if (fd_ < 0) {
     failed_ = true;
     return false;
@@ -74,6 +76,7 @@ IoResult StoreStream::ReadAt(int64_t pos, void* buf, size_t n) {
 }
 
 bool StoreStream::WriteAt(int64_t pos, const void* buf, size_t n) {
+  ++generation_;
   failed_ = false;
   if (fd_ < 0 || pos < 0) {
     failed_ = true;

@@ -38,10 +38,14 @@ class StoreStream {
   bool WriteAt(int64_t pos, const void* buf, size_t n);
   // Size of the open file, -1 when it cannot be told.
   int64_t Size() const;
+  // Moves on at every open, close and write: what was read before a change of
+  // generation may be stale.
+  uint64_t Generation() const { return generation_; }
 
  private:
   int fd_ = -1;
   bool failed_ = false;
+  uint64_t generation_ = 1;
 };
 
 // Reads records of type T one after the other from a start position.  Blocks

@@ -1,9 +1,12 @@
 // Filling the contact list's rows from a 3000-contact store book (store, rows,
 // images, sort, counter), plainly and in a pick with 400 TempSel.dat entries,
 // against building and sorting the same rows from memory.  Prints the ratios
-// of the medians and fails when one is above the bound.
+// of the medians (also against one read of the contact file, which no fill can
+// go below) and fails when one is above the bound.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,7 +30,7 @@ constexpr int kContacts = 3000;
 constexpr int kPicked = 400;
 constexpr double kBound = 1.5;
 
-std::string g_root, g_common, g_book;
+std::string g_root, g_common, g_book, g_bookPath;
 std::vector<ContactListItem> g_memory;
 lst::destinations::SelectionState g_state;
 
@@ -56,6 +59,7 @@ bool SetUp() {
   RegCloseKey(key);
   fs::create_directories(g_root + "/profile" + LangString(520));
   g_book = LangString(150);
+  g_bookPath = g_root + "/profile" + LangString(520) + g_book;
   HMODULE lib = LoadLibrary((g_common + "/lststore.so").c_str());
   if (lib == nullptr) return false;
   auto open = GetProc<lst::store::OpenFn>(lib, "Open");
@@ -113,6 +117,15 @@ void Bare() {
   for (auto* r : rows) delete r;
 }
 
+// One read of the whole contact file into a buffer kept between runs.
+void ReadOnce() {
+  static std::vector<char> buf(size_t(fs::file_size(g_bookPath)));
+  int fd = ::open(g_bookPath.c_str(), O_RDONLY);
+  ssize_t n = fd < 0 ? -1 : ::read(fd, buf.data(), buf.size());
+  if (fd >= 0) ::close(fd);
+  benchmark::DoNotOptimize(n);
+}
+
 void BM_FillContactList(benchmark::State& state) {
   for (auto _ : state) Fill(false);
 }
@@ -122,9 +135,13 @@ void BM_FillContactListInPick(benchmark::State& state) {
 void BM_BareFill(benchmark::State& state) {
   for (auto _ : state) Bare();
 }
+void BM_ReadContactFile(benchmark::State& state) {
+  for (auto _ : state) ReadOnce();
+}
 BENCHMARK(BM_FillContactList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillContactListInPick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadContactFile)->Unit(benchmark::kMillisecond);
 
 double Time(void (*f)()) {
   auto s = std::chrono::steady_clock::now();
@@ -142,18 +159,22 @@ int main(int argc, char** argv) {
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::vector<double> plain, pick, bare;
+  std::vector<double> plain, pick, bare, read;
   for (int i = 0; i < 21; ++i) {
     plain.push_back(Time([] { Fill(false); }));
     pick.push_back(Time([] { Fill(true); }));
     bare.push_back(Time(Bare));
+    read.push_back(Time(ReadOnce));
   }
-  for (auto* v : {&plain, &pick, &bare}) std::nth_element(v->begin(), v->begin() + 10, v->end());
+  for (auto* v : {&plain, &pick, &bare, &read})
+    std::nth_element(v->begin(), v->begin() + 10, v->end());
   double r1 = plain[10] / bare[10], r2 = pick[10] / bare[10];
   std::printf(
       "fill of %d contacts: store %.2f ms, in a pick %.2f ms, from memory %.2f ms; "
-      "ratios %.2f and %.2f (bound %.1f)\n",
-      kContacts, plain[10], pick[10], bare[10], r1, r2, kBound);
+      "ratios %.2f and %.2f (bound %.1f); one read of the file %.2f ms, fills %.2f and %.2f "
+      "times as long\n",
+      kContacts, plain[10], pick[10], bare[10], r1, r2, kBound, read[10], plain[10] / read[10],
+      pick[10] / read[10]);
   lst::registry::ResetHives();
   std::error_code ec;
   fs::remove_all(g_root, ec);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "common/kept_module.h"
+#include "common/langmodule.h"
 #include "common/store_api.h"
 #include "core/window/lang_strings.h"
 #include "platform/codepage.h"
@@ -82,29 +84,49 @@ std::string SelectionCounterText(const CounterInput& in) {
   return CounterText(in.contacts, in.listRows, 2000);
 }
 
+namespace {
+// The language module and the store library stay loaded between the listings
+// of a thread; each listing re-checks both files with one stat.
+struct KeptListingModules {
+  lst::KeptModule lang;
+  lst::KeptModule store;
+};
+KeptListingModules& Kept() {
+  thread_local KeptListingModules kept;
+  return kept;
+}
+}  // namespace
+
 // The language module and the store library of one listing.
 struct ListFiller::Session {
-  std::unique_ptr<LangModule> lang;
+  HMODULE lang = nullptr;
   HMODULE lib = nullptr;
   store::OpenFn open = nullptr;
   store::CloseFn close = nullptr;
-  ~Session() {
-    if (lib != nullptr) FreeLibrary(lib);
+  std::string Str(unsigned id) const {
+    char buf[1024];
+    int n = LoadLangStringForWindow(nullptr, lang, id, buf, sizeof buf);
+    return std::string(buf, static_cast<size_t>(n));
   }
-  std::string Str(unsigned id) const { return lang->Text(nullptr, id); }
   template <typename F>
   F Bind(const char* name) const {
     return GetProc<F>(lib, name);
   }
   // 0, or the message that ends the listing before it starts.
   int Start(const std::string& folder, unsigned missingExport) {
-    lang = std::make_unique<LangModule>(folder);
-    if (!lang->ok()) return -1;
-    lib = LoadLibrary(lst::JoinPath(folder, Str(584)).c_str());
+    lang = Kept().lang.Get(lst::JoinPath(folder, lst::kLanguageModuleFile));
+    if (lang == nullptr) return -1;
+    lib = Kept().store.Get(lst::JoinPath(folder, Str(584)));
     if (lib == nullptr) return 334;
     open = Bind<store::OpenFn>("Open");
     close = Bind<store::CloseFn>("Close");
     return open && close ? 0 : static_cast<int>(missingExport);
+  }
+  // A listing that ended early leaves the store's cursor where it stopped: the
+  // next listing loads the library anew, which restarts it.
+  void Unload() {
+    Kept().store.Release();
+    lib = nullptr;
   }
 };
 
@@ -141,7 +163,7 @@ ContactListItem* ListFiller::Row(const ContactRecord& rec) const {
 }
 
 bool ListFiller::PickImages(const std::string& format, const std::string& contactFile,
-                            int32_t groupKey, std::vector<std::pair<int32_t, int>>& images) {
+                            int32_t groupKey, PickedImages& images) {
   if (!c_.pick || c_.selection == nullptr) return true;
   std::string file = destinations::SelectionScratchFile::ContactsPath();
   if (file.empty()) {
@@ -155,17 +177,17 @@ bool ListFiller::PickImages(const std::string& format, const std::string& contac
         snap.GetInt(s.c_str(), "Removal Status: ") != 0 ||
         snap.GetInt(s.c_str(), "Group Key: ") != groupKey)
       continue;
-    images.emplace_back(snap.GetInt(s.c_str(), "Contact ID: "), snap.GetInt(s.c_str(), "Image: "));
+    // The first entry of a key decides its image.
+    images.emplace(snap.GetInt(s.c_str(), "Contact ID: "), snap.GetInt(s.c_str(), "Image: "));
   }
   return true;
 }
 
 namespace {
-// The first recorded image of the key, or fallback.
-int ImageOf(const std::vector<std::pair<int32_t, int>>& images, int32_t key, int fallback) {
-  for (const auto& [k, image] : images)
-    if (k == key) return image;
-  return fallback;
+// The recorded image of the key, or fallback.
+int ImageOf(const PickedImages& images, int32_t key, int fallback) {
+  auto it = images.find(key);
+  return it != images.end() ? it->second : fallback;
 }
 }  // namespace
 
@@ -186,7 +208,7 @@ bool ListFiller::FillContactList(const std::string& contactFile,
               : contactFile == s.Str(157) ? 3000
                                           : 2000;
   std::string prefix = s.Str(367);
-  std::vector<std::pair<int32_t, int>> images;
+  PickedImages images;
   if (!PickImages(s.Str(243), contactFile, 0, images)) return false;
   if (!store::OpenWithRetry(s.open, s.close, contactFile.c_str(), 'r')) {
     Message(344);
@@ -211,6 +233,7 @@ bool ListFiller::FillContactList(const std::string& contactFile,
     ++count;
   }
   s.close();
+  if (!ok) s.Unload();
   if (c_.counter) c_.counter(CounterText(prefix, count, limit));
   return ok;
 }
@@ -227,7 +250,7 @@ bool ListFiller::FillOneTouchList(const std::string& contactFile,
   std::string prefix = s.Str(367);
   auto capacity = [this] { return c_.deviceCapacity ? c_.deviceCapacity() : 3000; };
   int firstLimit = c_.deviceFamily == 1 ? 375 : capacity();
-  std::vector<std::pair<int32_t, int>> images;
+  PickedImages images;
   if (!PickImages(s.Str(243), contactFile, 0, images)) return false;
   if (!store::OpenWithRetry(s.open, s.close, contactFile.c_str(), 'r')) {
     Message(344);
@@ -273,7 +296,7 @@ bool ListFiller::FillGroupMemberList(const std::string& groupFile, const std::st
     int capability = keeper.GetGroupMemberCapability(groupKey, s.Str(149), s.Str(148));
     keeper.UpdateGroupScratchImage(groupKey, capability, s.Str(59));
   }
-  std::vector<std::pair<int32_t, int>> images;
+  PickedImages images;
   if (!PickImages(s.Str(243), contactFile, groupKey, images)) return false;
   if (!store::OpenWithRetry(s.open, s.close, groupFile.c_str(), 'r')) {
     Message(344);
@@ -312,13 +335,14 @@ bool ListFiller::FillGroupList(const std::string& groupFile, const std::string& 
                                const std::string& contactFile,
                                std::vector<ContactListItem*>& rows) {
   std::vector<std::pair<std::string, int32_t>> groups;
-  std::string prefix;
+  std::string prefix, format;
   bool deviceGroups = false;
   {
     LangModule lang(c_.moduleFolder);
     if (lang.ok()) {
       prefix = lang.Text(nullptr, 368);
       deviceGroups = groupFile == lang.Text(nullptr, 151);
+      if (c_.pick) format = lang.Text(nullptr, 243);
     }
   }
   if (!ReadGroupNodes(groupFile, groups)) return false;
@@ -336,8 +360,6 @@ bool ListFiller::FillGroupList(const std::string& groupFile, const std::string& 
     row->Image = capability < 0 ? 4 : capability;
     if (c_.pick && c_.selection != nullptr) {
       keeper.UpdateGroupScratchImage(key, capability, bookName);
-      LangModule lang(c_.moduleFolder);
-      std::string format = lang.ok() ? lang.Text(nullptr, 243) : std::string();
       ProfileSnapshot snap(groupScratch.c_str());
       for (int i = 0; i < c_.selection->m_nGroupSelEntryCount; ++i) {
         std::string s = destinations::SectionName(format, i);

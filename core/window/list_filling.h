@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/contact_record.h"
@@ -54,6 +55,9 @@ struct CounterInput {
 };
 std::string SelectionCounterText(const CounterInput& in);
 
+// Images of picked contacts by key.
+using PickedImages = std::unordered_map<int32_t, int>;
+
 class ListFiller {
  public:
   explicit ListFiller(FillContext context) : c_(std::move(context)) {}
@@ -79,7 +83,7 @@ class ListFiller {
   bool Begin(Session& s, unsigned missingExport, const std::function<bool(const Session&)>& bind);
   // Images of the live TempSel.dat entries of a contact file and group, by key.
   bool PickImages(const std::string& sectionFormat, const std::string& contactFile,
-                  int32_t groupKey, std::vector<std::pair<int32_t, int>>& images);
+                  int32_t groupKey, PickedImages& images);
   ContactListItem* Row(const ContactRecord& rec) const;
 
   FillContext c_;

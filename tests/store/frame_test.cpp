@@ -9,6 +9,8 @@
 #include <set>
 #include <thread>
 
+#include "common/installfolder.h"
+#include "platform/registry.h"
 #include "tests/store/store_fixture.h"
 
 namespace lst::test {
@@ -132,6 +134,82 @@ TEST_F(StoreFrameTest, MissingLanguageModuleShowsTheFixedBox) {
   EXPECT_EQ(boxes.boxes[0].flags & MB_ICONERROR, MB_ICONERROR);
   EXPECT_EQ(boxes.boxes[0].owner, nullptr);
   EXPECT_FALSE(FileExists(Path(kPrivate)));
+}
+
+// The language module stays loaded between calls but is checked at each: a
+// module or install key that goes away, or a module replaced by another, is
+// seen by the next call.
+TEST_F(StoreFrameTest, KeptLanguageModuleIsCheckedAtEveryCall) {
+  const std::string module = common_ + "/lstres6.so";
+  auto openClose = [&] {
+    int32_t r = api_.Open(kPrivate, 'w');
+    api_.Close();
+    return r;
+  };
+  ASSERT_EQ(openClose(), 0);  // creates the file
+  ASSERT_EQ(openClose(), 1);
+  {
+    ASSERT_EQ(rename(module.c_str(), (module + ".away").c_str()), 0);
+    BoxRecorder boxes;
+    EXPECT_EQ(openClose(), 0);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Unable to load Language dll");
+    ASSERT_EQ(rename((module + ".away").c_str(), module.c_str()), 0);
+  }
+  {
+    BoxRecorder boxes;
+    EXPECT_EQ(openClose(), 1);
+    EXPECT_TRUE(boxes.boxes.empty());
+  }
+  {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, kInstallKey, 0, KEY_ALL_ACCESS, &key),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteValue(key, kInstallValue), ERROR_SUCCESS);
+    BoxRecorder boxes;
+    EXPECT_EQ(openClose(), 0);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Unable to load Language dll");
+    ASSERT_EQ(RegSetValueEx(key, kInstallValue, 0, REG_SZ,
+                            reinterpret_cast<const BYTE*>(install_.c_str()),
+                            DWORD(install_.size() + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+  {
+    // Another module in its place: its strings, not the ones read before.
+    ASSERT_EQ(unlink(module.c_str()), 0);
+    ASSERT_EQ(symlink(STORE_EMPTY_LANG, module.c_str()), 0);
+    BoxRecorder boxes;
+    EXPECT_EQ(openClose(), 0);
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(boxes.boxes[0].text, "Failed to load the string from the Language Dll");
+  }
+}
+
+// PopulateContact reads ahead, but never past a change: a write through the
+// stream during the enumeration, or a change of the file between two listings,
+// is what the next call returns.
+TEST_F(StoreFrameTest, EnumerationSeesChangesMadeDuringAndBetweenListings) {
+  for (int i = 0; i < 6; ++i) AddNamed("Ann", "Lee");
+  OpenBook(kPrivate, 'w');
+  ContactRecord rec{};
+  EXPECT_EQ(api_.PopulateContact(&rec, 0), 1);
+  EXPECT_EQ(api_.DeleteContact(0, 2), 1);
+  EXPECT_EQ(api_.PopulateContact(&rec, 0), 3);
+  api_.Close();
+
+  std::string bytes = Bytes(kPrivate);
+  std::memcpy(&bytes[size_t(store::SlotPosition(4) + 33)], "Bea", 4);  // FirstName
+  bytes.resize(size_t(store::SlotPosition(6) + 100));                  // slot 6 cut
+  Write(kPrivate, bytes);
+  OpenBook(kPrivate, 'r');
+  EXPECT_EQ(api_.PopulateContact(&rec, 0), 4);
+  EXPECT_STREQ(rec.FirstName, "Bea");
+  EXPECT_EQ(api_.PopulateContact(&rec, 0), 5);
+  EXPECT_EQ(api_.PopulateContact(&rec, 0), -10);
+  EXPECT_EQ(api_.PopulateContact(&rec, 0), -7);
+  api_.Close();
 }
 
 // A string missing from the language module shows its box and reads as empty.

@@ -237,9 +237,14 @@ TEST_F(ListFillingTest, GroupsOfAPickAndMissingFiles) {
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// The store library stays loaded between listings: one that went away since
+// the last listing is still missing for the next.
 TEST_F(ListFillingTest, MissingStoreLibraryShowsMessage334) {
   PrivateBook();
   Unload();
+  EXPECT_TRUE(ListFiller(Context(false)).FillContactList("LSTPrivate.cnt", rows_));
+  EXPECT_EQ(rows_.size(), 4u);
+  counters_.clear();
   std::remove((common_ + "/lststore.so").c_str());
   lst::test::BoxRecorder boxes;
   ListFiller filler(Context(false));
@@ -247,6 +252,26 @@ TEST_F(ListFillingTest, MissingStoreLibraryShowsMessage334) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "The contact store library could not be loaded.");
   EXPECT_TRUE(counters_.empty());
+}
+
+// A listing that ends on a read error keeps its rows; the next listing starts
+// again at the first contact, as with a freshly loaded store.
+TEST_F(ListFillingTest, ListingAfterAReadErrorStartsAtTheFirstContact) {
+  PrivateBook();
+  Unload();
+  const std::string whole = Bytes(lst::test::kPrivate);
+  Write(lst::test::kPrivate, whole.substr(0, size_t(lst::store::SlotPosition(3) + 10)));
+  {
+    lst::test::BoxRecorder boxes;
+    EXPECT_FALSE(ListFiller(Context(false)).FillContactList("LSTPrivate.cnt", rows_));
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+  }
+  EXPECT_EQ(rows_.size(), 2u);
+  for (auto* r : rows_) delete r;
+  rows_.clear();
+  Write(lst::test::kPrivate, whole);
+  EXPECT_TRUE(ListFiller(Context(false)).FillContactList("LSTPrivate.cnt", rows_));
+  EXPECT_EQ(rows_.size(), 4u);
 }
 
 }  // namespace
