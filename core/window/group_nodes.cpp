@@ -84,6 +84,24 @@ bool CLSTDialog::CallerIs570() {
   return m_nCallerIs570 == 1;
 }
 
+int CLSTDialog::NodeDepth(const wxTreeItemId& item) const {
+  int depth = 0;
+  for (wxTreeItemId p = item; p.IsOk() && p != m_treeCtrl->GetRootItem();
+       p = m_treeCtrl->GetItemParent(p))
+    ++depth;
+  return depth;
+}
+
+wxString CLSTDialog::OnGetDispInfo(long item, long column) const {
+  if (m_treeCtrl == nullptr || item < 0 || static_cast<size_t>(item) >= m_rows.size()) return {};
+  wxTreeItemId node = m_treeCtrl->GetSelection();
+  if (!node.IsOk()) return {};
+  RowLayout layout = RowLayoutForNode(NodeCode(node), NodeDepth(node) == 1, NodeDepth(node));
+  const std::string& text =
+      CellText(*m_rows[static_cast<size_t>(item)], layout, column, m_nFuriganaColumn != 0);
+  return wxString::FromUTF8(lst::cp::AnsiToUtf8(text).c_str());
+}
+
 void CLSTDialog::UpdateSelectionCounter() {
   if (Session().selectionMode == 0 || m_treeCtrl == nullptr) return;
   LangModule lang(m_szModuleFolder);
@@ -101,10 +119,7 @@ void CLSTDialog::UpdateSelectionCounter() {
     in.callerIs570 = CallerIs570();
   }
   wxTreeItemId node = m_treeCtrl->GetSelection();
-  int depth = 0;
-  for (wxTreeItemId p = node; p.IsOk() && p != m_treeCtrl->GetRootItem();
-       p = m_treeCtrl->GetItemParent(p))
-    ++depth;
+  int depth = NodeDepth(node);
   int32_t code = NodeCode(node);
   if (depth == 3)
     in.node = CounterNode::Group;

@@ -97,6 +97,35 @@ KeptListingModules& Kept() {
 }
 }  // namespace
 
+RowLayout RowLayoutForNode(int32_t nodeCode, bool parentIsRoot, int depth) {
+  if (parentIsRoot || (nodeCode >= 1013 && nodeCode <= 1018) || depth == 3)
+    return RowLayout::Contact;
+  if (nodeCode == 1008 || nodeCode == 1009 || nodeCode == 1012) return RowLayout::Group;
+  return RowLayout::None;
+}
+
+const std::string& CellText(const ContactListItem& row, RowLayout layout, long column,
+                            bool furiganaColumn) {
+  static const std::string none;
+  switch (layout) {
+    case RowLayout::Contact:
+      switch (column) {
+        case 0: return row.ItemName;
+        case 1: return row.ItemFax;
+        case 2: return row.ItemEmail;
+        case 3: return furiganaColumn ? row.ItemFurigana : none;
+      }
+      break;
+    case RowLayout::Group:
+      if (column == 0) return row.ItemName;
+      if (column == 1 && furiganaColumn) return row.ItemFurigana;
+      break;
+    case RowLayout::None:
+      break;
+  }
+  return none;
+}
+
 // The language module and the store library of one listing.
 struct ListFiller::Session {
   HMODULE lang = nullptr;
@@ -191,6 +220,20 @@ int ImageOf(const PickedImages& images, int32_t key, int fallback) {
 }
 }  // namespace
 
+bool ListFiller::OpenContacts(Session& s, const std::string& contactFile, PickedImages& images) {
+  if (!PickImages(s.Str(243), contactFile, 0, images)) return false;
+  if (store::OpenWithRetry(s.open, s.close, contactFile.c_str(), 'r')) return true;
+  Message(344);
+  return false;
+}
+
+ContactListItem* ListFiller::ListedRow(ContactRecord& rec, const PickedImages& images) const {
+  ComposeDisplayName(rec, c_.nameOrder);
+  ContactListItem* row = Row(rec);
+  row->Image = ImageOf(images, row->ItemKey, row->Image);
+  return row;
+}
+
 bool ListFiller::FillContactList(const std::string& contactFile,
                                  std::vector<ContactListItem*>& rows) {
   Session s;
@@ -209,11 +252,7 @@ bool ListFiller::FillContactList(const std::string& contactFile,
                                           : 2000;
   std::string prefix = s.Str(367);
   PickedImages images;
-  if (!PickImages(s.Str(243), contactFile, 0, images)) return false;
-  if (!store::OpenWithRetry(s.open, s.close, contactFile.c_str(), 'r')) {
-    Message(344);
-    return false;
-  }
+  if (!OpenContacts(s, contactFile, images)) return false;
   auto record = std::make_unique<ContactRecord>();
   int count = 0;
   bool ok = true;
@@ -226,10 +265,7 @@ bool ListFiller::FillContactList(const std::string& contactFile,
       Message(r == store::kNoMemory ? 101 : 344);
       break;
     }
-    ComposeDisplayName(*record, c_.nameOrder);
-    ContactListItem* row = Row(*record);
-    row->Image = ImageOf(images, row->ItemKey, row->Image);
-    rows.push_back(row);
+    rows.push_back(ListedRow(*record, images));
     ++count;
   }
   s.close();
@@ -251,20 +287,13 @@ bool ListFiller::FillOneTouchList(const std::string& contactFile,
   auto capacity = [this] { return c_.deviceCapacity ? c_.deviceCapacity() : 3000; };
   int firstLimit = c_.deviceFamily == 1 ? 375 : capacity();
   PickedImages images;
-  if (!PickImages(s.Str(243), contactFile, 0, images)) return false;
-  if (!store::OpenWithRetry(s.open, s.close, contactFile.c_str(), 'r')) {
-    Message(344);
-    return false;
-  }
+  if (!OpenContacts(s, contactFile, images)) return false;
   auto record = std::make_unique<ContactRecord>();
   int count = 0;
   for (;;) {
     std::memset(record.get(), 0, sizeof(ContactRecord));
     if (next(record.get()) != store::kDone) break;
-    ComposeDisplayName(*record, c_.nameOrder);
-    ContactListItem* row = Row(*record);
-    row->Image = ImageOf(images, row->ItemKey, row->Image);
-    rows.push_back(row);
+    rows.push_back(ListedRow(*record, images));
     ++count;
   }
   s.close();
@@ -345,16 +374,19 @@ bool ListFiller::FillGroupList(const std::string& groupFile, const std::string& 
       if (c_.pick) format = lang.Text(nullptr, 243);
     }
   }
-  if (!ReadGroupNodes(groupFile, groups)) return false;
+  std::vector<std::string> readings;
+  if (!ReadGroupNodes(groupFile, groups, &readings)) return false;
   int limit = deviceGroups && c_.firFlag == 1 ? 50 : 200;
   int32_t ignored = 0;
   destinations::SelectionState none;
   destinations::SelectionKeeper keeper(c_.moduleFolder, c_.selection ? *c_.selection : none,
                                        c_.owner, c_.helpSuppressed ? *c_.helpSuppressed : ignored);
   std::string groupScratch = destinations::SelectionScratchFile::GroupsPath();
-  for (const auto& [name, key] : groups) {
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const auto& [name, key] = groups[i];
     auto* row = new ContactListItem;
     row->ItemName = name;
+    row->ItemFurigana = readings[i];
     row->ItemKey = key;
     int capability = keeper.GetGroupMemberCapability(key, groupFile, contactFile);
     row->Image = capability < 0 ? 4 : capability;
@@ -377,7 +409,8 @@ bool ListFiller::FillGroupList(const std::string& groupFile, const std::string& 
 }
 
 bool ListFiller::ReadGroupNodes(const std::string& groupFile,
-                                std::vector<std::pair<std::string, int32_t>>& groups) {
+                                std::vector<std::pair<std::string, int32_t>>& groups,
+                                std::vector<std::string>* readings) {
   Session s;
   store::GetGroupNameFn name = nullptr;
   if (!Begin(s, 349, [&](const Session& b) {
@@ -390,7 +423,9 @@ bool ListFiller::ReadGroupNodes(const std::string& groupFile,
   int32_t key = 0;
   while (name(text, &key, reading) == store::kDone) {
     groups.emplace_back(text, key);
+    if (readings != nullptr) readings->emplace_back(reading);
     std::memset(text, 0, sizeof text);
+    std::memset(reading, 0, sizeof reading);
   }
   s.close();
   return true;

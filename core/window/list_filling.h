@@ -55,6 +55,14 @@ struct CounterInput {
 };
 std::string SelectionCounterText(const CounterInput& in);
 
+// The columns the contact list shows, chosen by the tree's current node: its
+// code, whether its parent is the root, and its depth below the root.
+enum class RowLayout { Contact, Group, None };
+RowLayout RowLayoutForNode(int32_t nodeCode, bool parentIsRoot, int depth);
+// The text of a cell in a layout; "" where the layout shows none.
+const std::string& CellText(const ContactListItem& row, RowLayout layout, long column,
+                            bool furiganaColumn);
+
 // Images of picked contacts by key.
 using PickedImages = std::unordered_map<int32_t, int>;
 
@@ -70,10 +78,12 @@ class ListFiller {
                            int32_t groupKey, std::vector<ContactListItem*>& rows);
   bool FillGroupList(const std::string& groupFile, const std::string& bookName,
                      const std::string& contactFile, std::vector<ContactListItem*>& rows);
-  // The book's groups in group-file order: name and key; false after the
-  // message 334 or 349 (a file that does not open gives none, silently).
+  // The book's groups in group-file order: name and key (and, when asked, the
+  // name's reading); false after the message 334 or 349 (a file that does not
+  // open gives none, silently).
   bool ReadGroupNodes(const std::string& groupFile,
-                      std::vector<std::pair<std::string, int32_t>>& groups);
+                      std::vector<std::pair<std::string, int32_t>>& groups,
+                      std::vector<std::string>* readings = nullptr);
 
  private:
   struct Session;
@@ -85,6 +95,11 @@ class ListFiller {
   bool PickImages(const std::string& sectionFormat, const std::string& contactFile,
                   int32_t groupKey, PickedImages& images);
   ContactListItem* Row(const ContactRecord& rec) const;
+  // The pick's images of a contact file (group key 0), then the store's Open of
+  // it; false after the listing's message.
+  bool OpenContacts(Session& s, const std::string& contactFile, PickedImages& images);
+  // The row of an enumerated contact: display name composed, pick image.
+  ContactListItem* ListedRow(ContactRecord& rec, const PickedImages& images) const;
 
   FillContext c_;
 };

@@ -173,6 +173,10 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   FillContext MakeFillContext();
   // The item data of a tree node (its code, or a group's key); 0 for none.
   int32_t NodeCode(const wxTreeItemId& item) const;
+  // Levels between a tree node and the root (0 for the root or no node).
+  int NodeDepth(const wxTreeItemId& item) const;
+  // The text of a contact list cell, in the layout of the tree's current node.
+  wxString OnGetDispInfo(long item, long column) const;
   // The status counter in selection mode, by focus and tree node.
   void UpdateSelectionCounter();
   // The edit commands for the tree's node while the tree has the focus.

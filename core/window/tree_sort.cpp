@@ -191,13 +191,7 @@ void CLSTDialog::ShowRows() {
   lst::controls::CColoredListCtrl* list = m_contactList;
   if (list == nullptr) return;
   if (list->IsVirtual()) {
-    list->virtualText = [this](long item, long column) -> wxString {
-      if (item < 0 || static_cast<size_t>(item) >= m_rows.size()) return {};
-      const ContactListItem* row = m_rows[static_cast<size_t>(item)];
-      const std::string* texts[] = {&row->ItemName, &row->ItemFax, &row->ItemEmail,
-                                    &row->ItemFurigana};
-      return (column >= 0 && column < 4) ? Wx(*texts[column]) : wxString();
-    };
+    list->virtualText = [this](long item, long column) { return OnGetDispInfo(item, column); };
     list->virtualImage = [this](long item) {
       return item >= 0 && static_cast<size_t>(item) < m_rows.size()
                  ? m_rows[static_cast<size_t>(item)]->Image

@@ -74,6 +74,36 @@ TEST(ListRows, SelectionCounterByFocusAndNode) {
   EXPECT_EQ(asked, 1);
 }
 
+TEST(ListRows, LayoutByTreeNode) {
+  struct Case {
+    int32_t code;
+    bool parentIsRoot;
+    int depth;
+    RowLayout layout;
+  } cases[] = {
+      {1002, true, 1, RowLayout::Contact},  {1003, true, 1, RowLayout::Contact},
+      {1013, false, 2, RowLayout::Contact}, {1018, false, 2, RowLayout::Contact},
+      {7, false, 3, RowLayout::Contact},    {1008, false, 2, RowLayout::Group},
+      {1009, false, 2, RowLayout::Group},   {1012, false, 2, RowLayout::Group},
+      {1010, false, 2, RowLayout::None},    {1001, false, 0, RowLayout::None},
+      {1019, false, 2, RowLayout::None},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RowLayoutForNode(c.code, c.parentIsRoot, c.depth), c.layout) << c.code;
+  ContactListItem row{"Name", "Fax", "Mail", "Reading"};
+  std::string cells;
+  for (RowLayout layout : {RowLayout::Contact, RowLayout::Group, RowLayout::None})
+    for (bool furigana : {false, true}) {
+      for (long column = 0; column < 5; ++column)
+        cells += CellText(row, layout, column, furigana) + "|";
+      cells += "\n";
+    }
+  EXPECT_EQ(cells,
+            "Name|Fax|Mail|||\nName|Fax|Mail|Reading||\n"
+            "Name|||||\nName|Reading||||\n"
+            "|||||\n|||||\n");
+}
+
 class ListFillingTest : public lst::test::StoreTest {
  protected:
   void SetUp() override {

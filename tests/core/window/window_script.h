@@ -62,4 +62,17 @@ inline Script::Step Wait(int ms) {
   };
 }
 
+// Runs the dialog's window through the steps, then the Exit command; true when
+// every step ran in time.
+template <typename Dialog>
+bool RunWindowSteps(Dialog& dialog, std::vector<Script::Step> steps) {
+  steps.push_back([](wxFrame* f) {
+    Command(f, 32783);
+    return true;
+  });
+  Script script(std::move(steps));
+  dialog.DoModal();
+  return script.finished() && !script.timedOut;
+}
+
 }  // namespace lst::test
