@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -180,6 +181,12 @@ int SelectionCode(bool tx7731, bool rm2, bool tx7742, bool dogwood, bool ipSearc
   static const int kCodes[16] = {0, 5, 4, 11, 2, 8, 7, 14, 3, 10, 9, 15, 6, 13, 12, 16};
   if (!ipSearch && !ipxSearch) return 0;
   return kCodes[(tx7731 << 3) | (rm2 << 2) | (tx7742 << 1) | int(dogwood)];
+}
+
+bool CheckIpv6Support(bool moduleMode, const std::string& osVersionCheck, unsigned systemMajor) {
+  if (!moduleMode) return true;
+  long version = std::strtol(osVersionCheck.c_str(), nullptr, 10);
+  return version < static_cast<long>(systemMajor);
 }
 
 int GetBroadcastTimeout(int def, int caller) {

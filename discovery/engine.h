@@ -82,6 +82,11 @@ int SelectionCode(bool tx7731, bool rm2, bool tx7742, bool dogwood, bool ipSearc
 // and 30 in module mode; def otherwise, and 3 always stays 3.
 int GetBroadcastTimeout(int def, int caller);
 
+// The IPv6 support check: on, unless in module mode the module's "OSVERSION"
+// check, read as a decimal number (0 when absent or not a number), is at least
+// the system's major version.
+bool CheckIpv6Support(bool moduleMode, const std::string& osVersionCheck, unsigned systemMajor);
+
 // What the PC has: the first up, non-loopback IPv4 interface gives the own
 // address and mask; an IPv6 address other than loopback, fe80::1%... and
 // IPv4-mapped forms sets ipv6Installed; IPX is never usable here.

@@ -7,6 +7,7 @@
 
 #include "modules/lstsnmp6/mibsnmp.h"
 #include "platform/msgbox.h"
+#include "platform/winver.h"
 
 namespace lst::seek {
 
@@ -48,6 +49,10 @@ void DiscoveryRun::Join() {
 
 void DiscoveryRun::Start() {
   sets_.Clear();
+  const bool module = ModuleMode(cfg_.caller);
+  cfg_.discoveryIpv6 = CheckIpv6Support(
+      module, module ? LDDM::GetDiscoveryModule()->GetCheck("OSVERSION") : std::string(),
+      lst::GetOsVersion().major);
   {
     SeekLanguage lang(cfg_.caller);
     hasLanguage_ = lang.ok();

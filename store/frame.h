@@ -29,6 +29,7 @@ constexpr unsigned kStrStoreFolder = 520;
 struct PopulateCache {
   static constexpr int kFirstReadAhead = 4;
   static constexpr int kMaxReadAhead = 32;
+  ~PopulateCache() { Forget(0); }
   // Drops (and wipes) what was read.
   void Forget(uint64_t newGeneration);
   // Slot key of the open contact file from the block, reading a new block from

@@ -124,6 +124,17 @@ TEST(SeekEngine, FamilyDecision) {
   EXPECT_FALSE(AsksFaxOid(132, 0));
 }
 
+TEST(SeekEngine, Ipv6SupportCheck) {
+  struct {
+    bool module;
+    const char* check;
+    bool on;
+  } cases[] = {{false, "9", true}, {true, "", true},   {true, "5", true},  {true, "6", false},
+               {true, "10", false}, {true, "x", true}, {true, "-1", true}};
+  for (const auto& c : cases)
+    EXPECT_EQ(CheckIpv6Support(c.module, c.check, 6), c.on) << c.module << " " << c.check;
+}
+
 TEST(SeekEngine, SelectionCode) {
   // Index: TX7731, RM2, TX7742, Dogwood as bits 3..0.
   const int expected[16] = {0, 5, 4, 11, 2, 8, 7, 14, 3, 10, 9, 15, 6, 13, 12, 16};
