@@ -32,13 +32,21 @@ bool ReadSlot(StoreStream& stream, int32_t key, StoredContactRecord& rec) {
 
 // The next record of the open contact file, from *pos on, that pred accepts; it
 // goes into rec.  False at the end, where *pos returns to the first record.
+// The records come through the read-ahead that PopulateContact uses.
 template <typename Pred>
 bool NextRecordWhere(int64_t* pos, ContactRecord* rec, Pred pred) {
-  RecordScanner<StoredContactRecord> scan(State().stream, *pos);
-  while (const StoredContactRecord* stored = scan.Next()) {
+  StoreStream& stream = State().stream;
+  PopulateCache& cache = State().populate;
+  if (cache.generation != stream.Generation()) cache.Forget(stream.Generation());
+  // The cursor always stands at a slot: 3004 + (key-1) * 2892.
+  const int first = int((*pos - kFirstSlotPos) / int64_t(sizeof(StoredContactRecord))) + 1;
+  for (int key = first;; ++key) {
+    const StoredContactRecord* stored =
+        cache.Slot(stream, key, key + PopulateCache::kMaxReadAhead - 1);
+    if (stored == nullptr) break;
     if (pred(*stored)) {
       StoredToContactRecord(*stored, *rec);
-      *pos = scan.LastPosition() + int64_t(sizeof(StoredContactRecord));
+      *pos = SlotPosition(key + 1);
       return true;
     }
   }
@@ -172,13 +180,12 @@ void PopulateCache::Forget(uint64_t newGeneration) {
   nextBlock = kFirstReadAhead;
 }
 
-const StoredContactRecord* PopulateCache::Slot(StoreStream& stream, int key, int limit) {
+const StoredContactRecord* PopulateCache::Slot(StoreStream& stream, int key, int last) {
   if (key >= first && key < first + count) return &slots[size_t(key - first)];
   if (!slots) slots.reset(new StoredContactRecord[kMaxReadAhead]);
-  // The block ends at the last used slot it can hold; it grows while the
-  // enumeration goes on, so a single read stays small.
-  int last = std::min(limit, key + nextBlock - 1);
-  while (last > key && header.Used[last - 1] != 1) --last;
+  // The block grows while the enumeration goes on, so that one that stops soon
+  // reads little.
+  last = std::min(last, key + nextBlock - 1);
   nextBlock = std::min(nextBlock * 2, kMaxReadAhead);
   int64_t got = stream.ReadSome(SlotPosition(key), slots.get(),
                                 size_t(last - key + 1) * sizeof(StoredContactRecord));
@@ -188,7 +195,6 @@ const StoredContactRecord* PopulateCache::Slot(StoreStream& stream, int key, int
     stream.MarkFailed();  // an error, or the file ends inside the slot
     return nullptr;
   }
-  stream.ClearState();
   return &slots[0];
 }
 
@@ -317,8 +323,12 @@ LST_API int32_t PopulateContact(ContactRecord* rec, uint8_t large) {
       if (cache.header.Used[slot - 1] != 1) continue;
       // A slot that cannot be read is passed over by the next call.
       state.populateKey = slot;
-      const StoredContactRecord* stored = cache.Slot(stream, slot, limit);
+      // The block ends at the last used slot it may hold.
+      int last = std::min(limit, slot + PopulateCache::kMaxReadAhead - 1);
+      while (last > slot && cache.header.Used[last - 1] != 1) --last;
+      const StoredContactRecord* stored = cache.Slot(stream, slot, last);
       if (stored == nullptr) return kReadFailed;
+      stream.ClearState();  // as the slot's read would leave it
       StoredToContactRecord(*stored, *rec);
       return slot;
     }

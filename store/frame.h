@@ -23,7 +23,7 @@ constexpr unsigned kStrDeviceContactFile = 150;
 constexpr unsigned kStrImportContactFile = 157;
 constexpr unsigned kStrStoreFolder = 520;
 
-// The contact file header and the slots PopulateContact read ahead.  Valid only
+// The contact file header and the slots the enumerations read ahead.  Valid only
 // for the stream generation it was read in: an Open, a Close or any write
 // through the stream makes it stale.
 struct PopulateCache {
@@ -32,9 +32,10 @@ struct PopulateCache {
   ~PopulateCache() { Forget(0); }
   // Drops (and wipes) what was read.
   void Forget(uint64_t newGeneration);
-  // Slot key of the open contact file from the block, reading a new block from
-  // key on when needed; null (the stream failed) when it cannot be read.
-  const StoredContactRecord* Slot(StoreStream& stream, int key, int limit);
+  // Slot key of the open contact file from the block, reading a new block of
+  // key up to last (at most) when needed; null (the stream failed) when it
+  // cannot be read or the file ends before it.
+  const StoredContactRecord* Slot(StoreStream& stream, int key, int last);
 
   uint64_t generation = 0;
   bool headerValid = false;

@@ -212,6 +212,26 @@ TEST_F(StoreFrameTest, EnumerationSeesChangesMadeDuringAndBetweenListings) {
   api_.Close();
 }
 
+// The one-touch enumeration reads through the same read-ahead.
+TEST_F(StoreFrameTest, OneTouchEnumerationSeesAWriteDuringIt) {
+  ContactFileFixture file;
+  for (int k = 1; k <= 4; ++k) file.Slot(k, "F", "L").HasOneTouchId = 1;
+  Write(kPrivate, file.Build());
+  OpenBook(kPrivate, 'w');
+  ContactRecord rec{};
+  ASSERT_EQ(api_.RetrivePublicOneTouchId(&rec), 1);
+  EXPECT_EQ(rec.ContactKey, 1);
+  EXPECT_EQ(api_.DeleteContact(0, 2), 1);
+  ASSERT_EQ(api_.RetrivePublicOneTouchId(&rec), 1);
+  EXPECT_EQ(rec.ContactKey, 3);
+  ASSERT_EQ(api_.RetrivePublicOneTouchId(&rec), 1);
+  EXPECT_EQ(rec.ContactKey, 4);
+  EXPECT_EQ(api_.RetrivePublicOneTouchId(&rec), 0);
+  ASSERT_EQ(api_.RetrivePublicOneTouchId(&rec), 1);  // from the start again
+  EXPECT_EQ(rec.ContactKey, 1);
+  api_.Close();
+}
+
 // A string missing from the language module shows its box and reads as empty.
 TEST_F(StoreFrameTest, MissingStringShowsItsBoxAndReadsEmpty) {
   ASSERT_EQ(unlink((common_ + "/lstres6.so").c_str()), 0);
