@@ -2,9 +2,13 @@
 #pragma once
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "common/ui/wxstart.h"
 #include "core/window/lst_dialog.h"
+#include "core/window/viewer_session.h"
+#include "tests/harness/harness.h"
 
 namespace lst::test {
 
@@ -23,5 +27,14 @@ class FolderDialog : public lst::core::CLSTDialog {
  private:
   std::string folder_;
 };
+
+// What a window test starts with: the viewer's module state afresh, wx
+// running and code page 1252 (kept while codePage lives).  False without wx.
+inline bool StartWindowTest(std::unique_ptr<CodePageScope>& codePage) {
+  lst::core::ResetModuleState();
+  if (!lst::ui::EnsureWx()) return false;
+  codePage = std::make_unique<CodePageScope>(1252);
+  return true;
+}
 
 }  // namespace lst::test

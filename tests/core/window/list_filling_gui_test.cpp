@@ -31,9 +31,7 @@ class ListFillingGuiTest : public lst::test::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    ResetModuleState();
-    ASSERT_TRUE(lst::ui::EnsureWx());
-    codePage_ = std::make_unique<lst::test::CodePageScope>(1252);
+    ASSERT_TRUE(lst::test::StartWindowTest(codePage_));
     // 1 fax and e-mail, 2 fax, 3 e-mail, 4 neither; group 5 of 2 and 3.
     ContactFileFixture contacts;
     auto& both = contacts.Slot(1, "Both", "One");
