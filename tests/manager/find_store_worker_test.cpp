@@ -9,14 +9,14 @@
 #include "platform/kobjects.h"
 #include "tests/manager/find_host.h"
 #include "tests/manager/ldap_fixture.h"
-#include "tests/store/store_fixture.h"
+#include "tests/manager/find_store_fixture.h"
 
 namespace {
 
 using namespace lst::mngr;
 using lst::test::RecordingFindHost;
 
-class FindStoreWorkerTest : public lst::test::StoreTest {
+class FindStoreWorkerTest : public lst::test::FindStoreTest {
  protected:
   // Runs one book search on a thread of its own, as Find Now starts it.
   void Run(std::vector<Criterion> criteria, const char* book = lst::test::kPrivate) {
@@ -31,16 +31,7 @@ class FindStoreWorkerTest : public lst::test::StoreTest {
 };
 
 TEST_F(FindStoreWorkerTest, OneRowPerGroupAndOneWithoutGroup) {
-  ASSERT_EQ(CreateGroup("Alpha", 1), 1);
-  ASSERT_EQ(CreateGroup("Beta", 2), 1);
-  ASSERT_EQ(CreateGroup("Gamma", 3), 1);
-  ContactRecord anna = Contact("Anna", "Berg", "555", "anna@x");
-  ASSERT_EQ(Add(anna, lst::test::kPrivate, 1), 1);
-  for (int g : {2, 3}) {
-    lst::store::OpenWithRetry(api_.Open, api_.Close, lst::test::kPrivate, 'w');
-    ASSERT_EQ(api_.AddNewContact(&anna, g, lst::store::kPutContactInGroup, lst::test::kPrivate), 1);
-    api_.Close();
-  }
+  ContactRecord anna = AnnaInThreeGroups();
   ContactRecord bo = Contact("Bo", "Annason", "", "bo@x");
   ASSERT_EQ(Add(bo), 1);
   AddNamed("Cy", "Dahl");
