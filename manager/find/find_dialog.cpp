@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "common/blank_text.h"
@@ -919,13 +920,17 @@ void CMNGRFind::SetStopEnabled(bool on) {
 }
 
 void CMNGRFind::AddRow(std::unique_ptr<FindResultRow> row) {
-  bool first;
   {
     std::lock_guard<std::mutex> lock(pendingMu_);
-    first = pending_.empty();
     pending_.push_back(std::move(row));
   }
-  if (first) lst::ui::CallAfter([this] { FlushRows(); });
+  // Rows go over in batches, at most one hand-over every 50 ms; the end of the
+  // search takes the rest.
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastHandOver_ >= std::chrono::milliseconds(50)) {
+    lastHandOver_ = now;
+    lst::ui::CallAfter([this] { FlushRows(); });
+  }
 }
 
 void CMNGRFind::FlushRows() {
@@ -943,7 +948,12 @@ void CMNGRFind::FlushRows() {
   shown_.swap(fresh);
   images_.insert(images_.begin(), batch.size(), 0);
   for (auto& r : batch) rows_.push_back(std::move(r));
-  RefreshResults();
+  // While hits pour in, the list is redrawn at most every 100 ms.
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastRefresh_ >= std::chrono::milliseconds(100)) {
+    lastRefresh_ = now;
+    RefreshResults();
+  }
 }
 
 void CMNGRFind::ShowMessage(unsigned textId, unsigned flags) {
@@ -958,6 +968,7 @@ void CMNGRFind::ShowFixedMessage(const char* text, const char* caption, unsigned
 void CMNGRFind::FinishSearch(bool directory, bool sort) {
   lst::ui::CallAndWait([&] {
     FlushRows();
+    RefreshResults();
     if (sort) {
       sortDescending_ = initialDescending_;
       SortAndStripe(sortColumn_);

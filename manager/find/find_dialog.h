@@ -13,6 +13,7 @@
 #include <wx/textctrl.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -200,6 +201,8 @@ class CMNGRFind : public wxDialog, public FindSearchHost {
   std::vector<int> images_;
   std::mutex pendingMu_;
   std::vector<std::unique_ptr<FindResultRow>> pending_;
+  std::chrono::steady_clock::time_point lastRefresh_{};
+  std::chrono::steady_clock::time_point lastHandOver_{};  // worker thread only
 
   wxStaticText* sourceLabel_;
   wxChoice* source_;
