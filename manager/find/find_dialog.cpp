@@ -4,6 +4,8 @@
 #include <wx/imaglist.h>
 #include <wx/sizer.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -100,6 +102,26 @@ wxImageList* StripeImages() {
 
 }  // namespace
 
+void UseSimpleInputMethod(wxTextCtrl* edit, bool simple) {
+  // GObject's property setter, from the toolkit wx already runs on.
+  using SetFn = void (*)(void*, const char*, ...);
+  static const auto set = reinterpret_cast<SetFn>(dlsym(RTLD_DEFAULT, "g_object_set"));
+  if (set && edit->GetHandle())
+    set(edit->GetHandle(), "im-module", simple ? "gtk-im-context-simple" : nullptr, nullptr);
+}
+
+std::string InputMethodOf(wxTextCtrl* edit) {
+  using GetFn = void (*)(void*, const char*, ...);
+  using FreeFn = void (*)(void*);
+  static const auto get = reinterpret_cast<GetFn>(dlsym(RTLD_DEFAULT, "g_object_get"));
+  static const auto release = reinterpret_cast<FreeFn>(dlsym(RTLD_DEFAULT, "g_free"));
+  char* module = nullptr;
+  if (get && edit->GetHandle()) get(edit->GetHandle(), "im-module", &module, nullptr);
+  std::string text = module ? module : "";
+  if (module && release) release(module);
+  return text;
+}
+
 // ---------------------------------------------------------------- simple page
 
 CMNGRFindPerson::CMNGRFindPerson(wxWindow* parent, CMNGRFind* owner)
@@ -133,6 +155,9 @@ bool CMNGRFindPerson::OnInitDialog() {
   LimitBytes(fax_, 128);
   LimitBytes(email_, 192);
   LimitBytes(furigana_, 64);
+  // Fax numbers and addresses are typed without an input method.
+  UseSimpleInputMethod(fax_, true);
+  UseSimpleInputMethod(email_, true);
   bool usable = owner_->furiganaOn();
   bool titled = owner_->configUsed() ? owner_->furiganaTitle() : usable;
   furigana_->Enable(usable);
@@ -181,7 +206,10 @@ CMNGRFindDetailSetting::CMNGRFindDetailSetting(wxWindow* parent, CMNGRFind* owne
   box->Add(inner, 1, wxEXPAND | wxALL, 6);
   SetSizer(box);
 
-  attribute_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnCriteriaChanged(); });
+  attribute_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+    FollowAttributeInputMethod();
+    OnCriteriaChanged();
+  });
   operator_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnCriteriaChanged(); });
   value_->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
     OnCriteriaChanged();
@@ -244,6 +272,13 @@ void CMNGRFindDetailSetting::SetAttributeOffered(unsigned id, bool offered) {
 void CMNGRFindDetailSetting::SelectFirstItems() {
   if (attribute_->GetCount()) attribute_->SetSelection(0);
   if (operator_->GetCount()) operator_->SetSelection(0);
+  FollowAttributeInputMethod();
+}
+
+void CMNGRFindDetailSetting::FollowAttributeInputMethod() {
+  int a = attribute_->GetSelection();
+  unsigned id = a >= 0 ? attributes_[static_cast<size_t>(a)] : 0;
+  UseSimpleInputMethod(value_, id == kAttrFax || id == kAttrEmail);
 }
 
 void CMNGRFindDetailSetting::ClearConditions() {
@@ -327,6 +362,7 @@ void CMNGRFindDetailSetting::OnConditionSelected() {
   for (unsigned i = 0; i < attribute_->GetCount(); ++i)
     if (lst::cp::CompareNoCase(ToAnsi(attribute_->GetString(i)).c_str(), c.attribute) == 0)
       attribute_->SetSelection(static_cast<int>(i));
+  FollowAttributeInputMethod();
   for (unsigned i = 0; i < operator_->GetCount(); ++i)
     if (lst::cp::CompareNoCase(ToAnsi(operator_->GetString(i)).c_str(), c.condition) == 0)
       operator_->SetSelection(static_cast<int>(i));

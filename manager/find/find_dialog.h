@@ -74,6 +74,8 @@ class CMNGRFindDetailSetting : public wxPanel {
   bool AttributeOffered(unsigned id) const;
   void SelectFirstItems();
   void ClearConditions();
+  // The value is typed without an input method for the fax and e-mail attributes.
+  void FollowAttributeInputMethod();
 
   wxChoice *attribute_, *operator_;
   wxTextCtrl* value_;
@@ -215,6 +217,11 @@ class CMNGRFind : public wxDialog, public FindSearchHost {
   lst::controls::CLSTSplitterControl *vBar_ = nullptr, *hBar_ = nullptr;
   wxSizer* selectedArea_ = nullptr;
 };
+
+// GTK's simple input context (no input method) on an edit, or the default one.
+void UseSimpleInputMethod(wxTextCtrl* edit, bool simple);
+// The edit's input-method module ("" for the default).
+std::string InputMethodOf(wxTextCtrl* edit);
 
 // Result-list heights of the two layouts and the height of the Selected area.
 constexpr int kResultsHeightPick = 170;

@@ -114,6 +114,42 @@ void SignalStop(bool directory) {
   CloseHandle(ev);
 }
 
+std::unique_ptr<FindResultRow> DirectoryEntryRow(const std::string (&v)[12],
+                                                 const char* storeFile) {
+  ContactRecord rec;
+  std::memset(&rec, 0, sizeof rec);
+  Put(rec.FirstFaxNumber, v[0].c_str());
+  Put(rec.DisplayName, v[1].c_str());
+  Put(rec.LastName, v[2].c_str());
+  Put(rec.FirstName, v[3].c_str());
+  Put(rec.CompanyName, v[4].c_str());
+  Put(rec.DepartmentName, v[5].c_str());
+  Put(rec.SecondFaxNumber, v[6].c_str());
+  Put(rec.EmailAddress, v[7].c_str());
+  Put(rec.Notes, v[8].c_str());
+  Put(rec.Prefix, v[9].c_str());
+  Put(rec.Suffix, v[10].c_str());
+  Put(rec.OneTouchId, v[11].c_str());
+  if (!ListDirectoryEntry(rec.FirstName, rec.LastName, rec.FirstFaxNumber, rec.SecondFaxNumber,
+                          rec.EmailAddress))
+    return nullptr;
+  auto row = NewRow();
+  Put(row->Name, rec.DisplayName);
+  Put(row->EmailAddress, rec.EmailAddress);
+  Put(row->FaxNumber, rec.FirstFaxNumber);
+  Put(row->Department, rec.DepartmentName);
+  Put(row->Company, rec.CompanyName);
+  Put(row->FirstName, rec.FirstName);
+  Put(row->LastName, rec.LastName);
+  Put(row->SecondFaxNumber, rec.SecondFaxNumber);
+  Put(row->Notes, rec.Notes);
+  Put(row->OneTouchId, rec.OneTouchId);
+  Put(row->Prefix, rec.Prefix);
+  Put(row->Suffix, rec.Suffix);
+  Put(row->StoreFile, storeFile);
+  return row;
+}
+
 int FindInStoreThreadProc(StoreSearchRequest* request) {
   std::unique_ptr<StoreSearchRequest> req(request);
   FindSearchHost* host = req->dialog;
@@ -252,42 +288,14 @@ int FindInDirectoryThreadProc(DirectorySearchRequest* request) {
     // Email, Notes, Prefix, Suffix, OneTouchID.
     const unsigned keyIds[12] = {9, 6, 4, 3, 7, 8, 10, 11, 12, 2, 5, 1};
     std::string keys[12];
+    const std::string resultsBook = Str(m.lang, 156);
     for (int i = 0; i < 12; ++i) keys[i] = Str(m.lang, keyIds[i]);
     for (int k = 1; k <= count && !stopped; ++k) {
       char name[64];
       std::snprintf(name, sizeof name, section.c_str(), k);
       std::string v[12];
       for (int i = 0; i < 12; ++i) v[i] = file.Get(name, keys[i].c_str());
-      ContactRecord rec;
-      std::memset(&rec, 0, sizeof rec);
-      Put(rec.FirstFaxNumber, v[0].c_str());
-      Put(rec.DisplayName, v[1].c_str());
-      Put(rec.LastName, v[2].c_str());
-      Put(rec.FirstName, v[3].c_str());
-      Put(rec.CompanyName, v[4].c_str());
-      Put(rec.DepartmentName, v[5].c_str());
-      Put(rec.SecondFaxNumber, v[6].c_str());
-      Put(rec.EmailAddress, v[7].c_str());
-      Put(rec.Notes, v[8].c_str());
-      Put(rec.Prefix, v[9].c_str());
-      Put(rec.Suffix, v[10].c_str());
-      Put(rec.OneTouchId, v[11].c_str());
-      if (ListDirectoryEntry(rec.FirstName, rec.LastName, rec.FirstFaxNumber, rec.SecondFaxNumber,
-                             rec.EmailAddress)) {
-        auto row = NewRow();
-        Put(row->Name, rec.DisplayName);
-        Put(row->EmailAddress, rec.EmailAddress);
-        Put(row->FaxNumber, rec.FirstFaxNumber);
-        Put(row->Department, rec.DepartmentName);
-        Put(row->Company, rec.CompanyName);
-        Put(row->FirstName, rec.FirstName);
-        Put(row->LastName, rec.LastName);
-        Put(row->SecondFaxNumber, rec.SecondFaxNumber);
-        Put(row->Notes, rec.Notes);
-        Put(row->OneTouchId, rec.OneTouchId);
-        Put(row->Prefix, rec.Prefix);
-        Put(row->Suffix, rec.Suffix);
-        Put(row->StoreFile, Str(m.lang, 156).c_str());
+      if (auto row = DirectoryEntryRow(v, resultsBook.c_str())) {
         host->AddRow(std::move(row));
         listed = true;
       }

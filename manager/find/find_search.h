@@ -71,6 +71,13 @@ bool ReadLdapServerSettings(const std::string& serverPrefix, int n, DirectorySea
 int FindInStoreThreadProc(StoreSearchRequest* request);
 int FindInDirectoryThreadProc(DirectorySearchRequest* request);
 
+// The row of one entry of the result file, its values in the order of the keys
+// Fax1, DisplayName, LastName, FirstName, Company, Department, Fax2, Email,
+// Notes, Prefix, Suffix, OneTouchID, each cut to its contact field; null when
+// the entry is not listed.
+std::unique_ptr<FindResultRow> DirectoryEntryRow(const std::string (&values)[12],
+                                                 const char* storeFile);
+
 // The result file of GetLDAPData for a host text.
 std::string LdapResultFileName(const char* server);
 

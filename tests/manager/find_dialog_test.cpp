@@ -131,12 +131,21 @@ TEST_F(FindDialogTest, DetailConditions) {
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Str(138), Str(468)}));
   EXPECT_EQ(page->conditions_->GetCount(), 3u);
 
+  // Fax and e-mail are typed without an input method.
+  EXPECT_EQ(InputMethodOf(dlg_->simplePage()->fax_), "gtk-im-context-simple");
+  EXPECT_EQ(InputMethodOf(dlg_->simplePage()->email_), "gtk-im-context-simple");
+  EXPECT_EQ(InputMethodOf(dlg_->simplePage()->name_), "");
+  page->attribute_->SetSelection(1);
+  page->FollowAttributeInputMethod();
+  EXPECT_EQ(InputMethodOf(page->value_), "gtk-im-context-simple");
+
   // A selected line fills the page with its parts.
   page->conditions_->SetSelection(1);
   page->OnConditionSelected();
   EXPECT_EQ(page->attribute_->GetSelection(), 0);
   EXPECT_EQ(page->operator_->GetSelection(), 1);
   EXPECT_EQ(Ansi(page->value_->GetValue()), "Anna");
+  EXPECT_EQ(InputMethodOf(page->value_), "");  // the name attribute again
   EXPECT_TRUE(page->remove_->IsEnabled());
   page->OnRemoveCondition();
   EXPECT_EQ(page->conditions_->GetCount(), 2u);
