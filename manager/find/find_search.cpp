@@ -116,36 +116,35 @@ void SignalStop(bool directory) {
 
 std::unique_ptr<FindResultRow> DirectoryEntryRow(const std::string (&v)[12],
                                                  const char* storeFile) {
-  ContactRecord rec;
-  std::memset(&rec, 0, sizeof rec);
-  Put(rec.FirstFaxNumber, v[0].c_str());
-  Put(rec.DisplayName, v[1].c_str());
-  Put(rec.LastName, v[2].c_str());
-  Put(rec.FirstName, v[3].c_str());
-  Put(rec.CompanyName, v[4].c_str());
-  Put(rec.DepartmentName, v[5].c_str());
-  Put(rec.SecondFaxNumber, v[6].c_str());
-  Put(rec.EmailAddress, v[7].c_str());
-  Put(rec.Notes, v[8].c_str());
-  Put(rec.Prefix, v[9].c_str());
-  Put(rec.Suffix, v[10].c_str());
-  Put(rec.OneTouchId, v[11].c_str());
-  if (!ListDirectoryEntry(rec.FirstName, rec.LastName, rec.FirstFaxNumber, rec.SecondFaxNumber,
-                          rec.EmailAddress))
-    return nullptr;
+  // Each row field is as wide as the contact field the value is cut to.
+  static_assert(sizeof(FindResultRow::FaxNumber) == sizeof(ContactRecord::FirstFaxNumber) &&
+                sizeof(FindResultRow::Name) == sizeof(ContactRecord::DisplayName) &&
+                sizeof(FindResultRow::LastName) == sizeof(ContactRecord::LastName) &&
+                sizeof(FindResultRow::FirstName) == sizeof(ContactRecord::FirstName) &&
+                sizeof(FindResultRow::Company) == sizeof(ContactRecord::CompanyName) &&
+                sizeof(FindResultRow::Department) == sizeof(ContactRecord::DepartmentName) &&
+                sizeof(FindResultRow::SecondFaxNumber) == sizeof(ContactRecord::SecondFaxNumber) &&
+                sizeof(FindResultRow::EmailAddress) == sizeof(ContactRecord::EmailAddress) &&
+                sizeof(FindResultRow::Notes) == sizeof(ContactRecord::Notes) &&
+                sizeof(FindResultRow::Prefix) == sizeof(ContactRecord::Prefix) &&
+                sizeof(FindResultRow::Suffix) == sizeof(ContactRecord::Suffix) &&
+                sizeof(FindResultRow::OneTouchId) == sizeof(ContactRecord::OneTouchId));
   auto row = NewRow();
-  Put(row->Name, rec.DisplayName);
-  Put(row->EmailAddress, rec.EmailAddress);
-  Put(row->FaxNumber, rec.FirstFaxNumber);
-  Put(row->Department, rec.DepartmentName);
-  Put(row->Company, rec.CompanyName);
-  Put(row->FirstName, rec.FirstName);
-  Put(row->LastName, rec.LastName);
-  Put(row->SecondFaxNumber, rec.SecondFaxNumber);
-  Put(row->Notes, rec.Notes);
-  Put(row->OneTouchId, rec.OneTouchId);
-  Put(row->Prefix, rec.Prefix);
-  Put(row->Suffix, rec.Suffix);
+  Put(row->FaxNumber, v[0].c_str());
+  Put(row->Name, v[1].c_str());
+  Put(row->LastName, v[2].c_str());
+  Put(row->FirstName, v[3].c_str());
+  Put(row->Company, v[4].c_str());
+  Put(row->Department, v[5].c_str());
+  Put(row->SecondFaxNumber, v[6].c_str());
+  Put(row->EmailAddress, v[7].c_str());
+  Put(row->Notes, v[8].c_str());
+  Put(row->Prefix, v[9].c_str());
+  Put(row->Suffix, v[10].c_str());
+  Put(row->OneTouchId, v[11].c_str());
+  if (!ListDirectoryEntry(row->FirstName, row->LastName, row->FaxNumber, row->SecondFaxNumber,
+                          row->EmailAddress))
+    return nullptr;
   Put(row->StoreFile, storeFile);
   return row;
 }
