@@ -69,6 +69,15 @@ class FindDialogTest : public lst::test::FindStoreTest {
     RegCloseKey(key);
     return value;
   }
+  void SetInstallLocation(const std::string& folder) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\KANDRELDATA\\VQ\\Listara\\Info", 0,
+                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueEx(key, "InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                  static_cast<DWORD>(folder.size() + 1));
+    RegCloseKey(key);
+  }
   void SelectSource(int index) {
     dlg_->source()->SetSelection(index);
     dlg_->OnLookInChanged();

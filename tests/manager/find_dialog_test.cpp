@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 #include "common/ui/dispatch.h"
@@ -241,6 +242,87 @@ TEST_F(FindDialogTest, FindNowRefusals) {
   EXPECT_TRUE(dlg_->findNow_->IsEnabled());
   EXPECT_FALSE(dlg_->stop_->IsEnabled());
   EXPECT_FALSE(dlg_->SearchRunning());
+}
+
+TEST_F(FindDialogTest, DirectorySearchRefusedBeforeItStarts) {
+  namespace fs = std::filesystem;
+  lst::test::CodePageScope cp(1252);
+  LdapServerSettings settings(Str(513), Str(502), Str(512));
+  ASSERT_TRUE(settings.EnsureList());
+  for (const char* name : {"one.example", "two.example"}) {
+    LdapServer s;
+    s.server = name;
+    ASSERT_EQ(settings.Append(s), LdapSettingsResult::Ok);
+  }
+  ASSERT_TRUE(lst::test::DeleteServerValue(settings, 2, "Account"));
+  // Install folders whose Common/ lacks the directory library or its export.
+  const std::string lang = fs::canonical(common_ + "/lstres6.so");
+  auto installWith = [&](const char* name, bool fakeDirectory) {
+    std::string folder = root_ + "/" + name;
+    fs::create_directories(folder + "/Common");
+    fs::create_symlink(lang, folder + "/Common/lstres6.so");
+    if (fakeDirectory) fs::create_symlink(lang, folder + "/Common/lstdir.so");
+    return folder;
+  };
+  struct Case {
+    std::string install;
+    int server;  // source item
+    bool longFilter;
+    unsigned message;
+  } cases[] = {{installWith("nodir", false), 4, false, 338},
+               {installWith("noexport", true), 4, false, 102},
+               {install_, 5, false, 342},
+               {install_, 4, true, kMsgFilterTooLong}};
+  for (const auto& c : cases) {
+    SetInstallLocation(c.install);
+    Open();
+    SelectSource(c.server);
+    if (c.longFilter) {
+      dlg_->tabs()->SetSelection(1);
+      for (int i = 0; i < 3; ++i)
+        AddCondition(5, 0, (std::string(254, '(') + std::to_string(i)).c_str());
+      ASSERT_EQ(dlg_->detailPage()->conditions_->GetCount(), 3u);
+    } else {
+      dlg_->simplePage()->name_->ChangeValue("a");
+    }
+    boxes_->boxes.clear();
+    dlg_->OnFindNow();
+    EXPECT_FALSE(dlg_->SearchRunning()) << c.message;
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Str(c.message)});
+    EXPECT_TRUE(dlg_->findNow_->IsEnabled());
+    EXPECT_FALSE(dlg_->stop_->IsEnabled());
+    EXPECT_TRUE(dlg_->newSearch_->IsEnabled());
+    EXPECT_FALSE(dlg_->detailPage()->busy_);
+  }
+  SetInstallLocation(install_);
+}
+
+TEST_F(FindDialogTest, HelpMissingNewSearchAndDeletedRows) {
+  lst::test::CodePageScope cp(1252);
+  AddNamed("Anna", "Berg");
+  AddNamed("Bo", "Anders");
+  SetDword("DataSourceValue", 1);
+  Open();
+  dlg_->OnHelpButton();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Str(341)});
+  dlg_->simplePage()->name_->ChangeValue("a");
+  dlg_->tabs()->SetSelection(1);
+  AddCondition(0, 0, "an");
+  dlg_->tabs()->SetSelection(0);
+  Search();
+  ASSERT_EQ(dlg_->shownRows().size(), 2u);
+  dlg_->results()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  dlg_->DeleteSelectedResults();
+  ASSERT_EQ(dlg_->shownRows().size(), 1u);
+  const FindResultRow* kept = dlg_->shownRows()[0];
+  const std::string keptName = kept->Name;
+  dlg_->source()->SetSelection(2);
+  dlg_->OnNewSearch();
+  EXPECT_TRUE(dlg_->shownRows().empty());
+  EXPECT_TRUE(dlg_->simplePage()->name_->GetValue().empty());
+  EXPECT_EQ(dlg_->detailPage()->conditions_->GetCount(), 0u);
+  EXPECT_EQ(dlg_->source()->GetSelection(), 0);  // the start source again
+  EXPECT_EQ(kept->Name, keptName);  // rows live as long as the dialog
 }
 
 TEST_F(FindDialogTest, LayoutsDifferByTheSelectedArea) {

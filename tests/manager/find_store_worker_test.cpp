@@ -1,6 +1,7 @@
 // The book search worker on a store fixture: rows per group, composed names,
 // nothing found, stopping, a store failure, and the server settings reader.
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -98,6 +99,35 @@ TEST_F(FindStoreWorkerTest, MissingBookAndMissingStoreLibrary) {
   std::thread(FindInStoreThreadProc, req).join();
   EXPECT_EQ(host_.fixed, std::vector<std::string>{"Unable to load Language.dll"});
   EXPECT_EQ(host_.finished.back(), std::make_pair(false, false));
+}
+
+TEST_F(FindStoreWorkerTest, StoreLibraryMissingOrWithoutExportsAndBookUnopenable) {
+  namespace fs = std::filesystem;
+  const std::string lang = common_ + "/lstres6.so";
+  struct Case {
+    const char* what;
+    bool storeAsLang;  // a "store" without the store's exports
+    const char* book;
+    unsigned message;
+  } cases[] = {{"no store", false, lst::test::kPrivate, 334},
+               {"no exports", true, lst::test::kPrivate, 348},
+               {"book in no folder", false, "no/such/folder/book", 344}};
+  for (const auto& c : cases) {
+    std::string folder = root_ + "/common-" + std::to_string(c.message);
+    fs::create_directories(folder);
+    fs::create_symlink(fs::canonical(lang), folder + "/lstres6.so");
+    if (c.storeAsLang) fs::create_symlink(fs::canonical(lang), folder + "/lststore.so");
+    if (c.message == 344) folder = common_;
+    host_.messages.clear();
+    auto* req = new StoreSearchRequest;
+    std::strcpy(req->storeFile, c.book);
+    req->criteria.Add("Name", "a", kMatchContains);
+    req->dialog = &host_;
+    req->commonFolder = folder;
+    std::thread(FindInStoreThreadProc, req).join();
+    EXPECT_EQ(host_.messages, std::vector<unsigned>{c.message}) << c.what;
+    EXPECT_EQ(host_.finished.back(), std::make_pair(false, false)) << c.what;
+  }
 }
 
 TEST_F(FindStoreWorkerTest, ServerSettingsReadWholeOrNotAtAll) {
