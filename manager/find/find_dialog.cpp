@@ -180,7 +180,7 @@ CMNGRFindDetailSetting::CMNGRFindDetailSetting(wxWindow* parent, CMNGRFind* owne
   operator_ = new wxChoice(group_, kIdOperator);
   value_ = new wxTextCtrl(group_, kIdValue);
   add_ = new wxButton(group_, kIdAdd, wxEmptyString);
-  conditions_ = new wxListBox(group_, kIdConditions, wxDefaultPosition, wxSize(-1, 60));
+  conditions_ = new wxListBox(group_, kIdConditions, wxDefaultPosition, wxSize(-1, 76));
   remove_ = new wxButton(group_, kIdRemove, wxEmptyString);
   l1->SetName("attributeLabel");
   l2->SetName("conditionLabel");
@@ -405,7 +405,7 @@ void CMNGRFind::WaitForSearch() {
 void CMNGRFind::BuildLayout() {
   sourceLabel_ = new wxStaticText(this, kIdSourceLabel, wxEmptyString);
   source_ = new wxChoice(this, kIdSource, wxDefaultPosition, wxSize(260, -1));
-  tabs_ = new wxNotebook(this, kIdTabs, wxDefaultPosition, wxSize(480, 190));
+  tabs_ = new wxNotebook(this, kIdTabs, wxDefaultPosition, wxSize(480, 215));
   findNow_ = new wxButton(this, kIdFindNow, wxEmptyString);
   stop_ = new wxButton(this, kIdStop, wxEmptyString);
   results_ = new lst::controls::CColoredListCtrl(this, kIdResults, wxDefaultPosition,

@@ -366,6 +366,15 @@ TEST_F(FindDialogTest, Screenshot) {
     }
     Shot(std::string(dir) + "/find_" + (pick ? "pick" : "plain") + ".png");
   }
+  dlg_->tabs()->SetSelection(1);
+  AddCondition(5, 2, "Acme");
+  AddCondition(4, 0, "\x83\x41");
+  AddCondition(0, 1, "Anna");
+  for (int i = 0; i < 30; ++i) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(10);
+  }
+  Shot(std::string(dir) + "/find_detail.png");
 }
 
 }  // namespace
