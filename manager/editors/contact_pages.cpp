@@ -162,7 +162,9 @@ DisplayNameChoices BuildDisplayNameChoices(const NameParts& n, const std::string
   std::string trimS = TrimWhite(S);
   if (A.empty() && B.empty() && C.empty() && !trimS.empty()) out.items.push_back(CutDisplayName(trimS));
 
-  std::string D = TrimWhite(current);
+  // Selecting item 0 puts it into the combo, and the current text is read back
+  // from there: with a composed name the choice follows the names.
+  std::string D = A.empty() ? TrimWhite(current) : out.items[0];
   if (D.empty()) return out;
   auto keepCustom = [&] {
     out.items.insert(out.items.begin(), CutDisplayName(D));

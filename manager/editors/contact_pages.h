@@ -55,7 +55,7 @@ struct NameParts {
 struct DisplayNameChoices {
   std::vector<std::string> items;
   int selected = -1;
-  bool custom = false;  // the current text was kept as a custom item 0
+  bool custom = false;  // the current text was kept as a custom item 0 (no names)
 };
 constexpr size_t kDisplayNameBytes = 80;
 std::string TrimWhite(const std::string& text);

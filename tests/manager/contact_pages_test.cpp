@@ -157,14 +157,12 @@ TEST(DisplayNameChoices, Cases) {
       {{"", "Ann", "Lee", ""}, "", false, {"Ann Lee", "Lee Ann", "Lee,Ann"}, 0, false},
       {{"Dr.", "Ann", "Lee", "Jr."}, "", false,
        {"Dr. Ann Lee Jr.", "Dr. Lee Ann Jr.", "Dr. Lee,Ann Jr."}, 0, false},
+      // With names the choice follows them, whatever the current text.
       {{"Dr.", "Ann", "Lee", "Jr."}, "Lee Ann", false,
-       {"Lee Ann", "Dr. Ann Lee Jr.", "Dr. Lee Ann Jr.", "Dr. Lee,Ann Jr."}, 0, true},
-      {{"", "Ann", "Lee", ""}, "Lee Ann", false, {"Ann Lee", "Lee Ann", "Lee,Ann"}, 1, false},
-      {{"", "Ann", "Lee", ""}, "Lee,Ann", false, {"Ann Lee", "Lee Ann", "Lee,Ann"}, 2, false},
-      {{"", "Ann", "Lee", ""}, "Boss", false, {"Boss", "Ann Lee", "Lee Ann", "Lee,Ann"}, 0, true},
+       {"Dr. Ann Lee Jr.", "Dr. Lee Ann Jr.", "Dr. Lee,Ann Jr."}, 0, false},
+      {{"", "Ann", "Lee", ""}, "Boss", false, {"Ann Lee", "Lee Ann", "Lee,Ann"}, 0, false},
       // One name only: B equals A and is left out; C is then item 1.
       {{"", "Ann", "", ""}, "", true, {"Ann", ",Ann"}, 0, false},
-      {{"", "Ann", "", ""}, ",Ann", true, {"Ann", ",Ann"}, 1, false},
       {{"", "", "", "Jr."}, "", false, {"Jr."}, -1, false},
       {{"", "", "", "Jr."}, "Boss", false, {"Jr."}, 0, false},
       {{"", "", "", ""}, "Boss", false, {"Boss"}, 0, true},
