@@ -2,7 +2,6 @@
 
 #include <wx/bookctrl.h>
 #include <wx/button.h>
-#include <wx/html/helpctrl.h>
 #include <wx/sizer.h>
 
 #include <algorithm>
@@ -733,43 +732,28 @@ bool CMNGRSecurity::OnInitDialog() {
 // ------------------------------------------------------------------ sheet
 
 CMNGRNewContact::CMNGRNewContact(wxWindow* parent, const wxString& title)
-    : bookType_(App().bookType), editFlag_(App().contactEditFlag == 1) {
-  Create(parent, wxID_ANY, title);
+    : EditorSheet(parent, title, App().contactEditFlag == 1, kHelpNew, kHelpExisting),
+      editFlag_(App().contactEditFlag == 1) {
   wxBookCtrlBase* book = GetBookCtrl();
   personal_ = new CMNGRPersonal(book, this);
   sending_ = new CMNGRSendingOptions(book, this);
   security_ = new CMNGRSecurity(book, this);
   book->AddPage(personal_, wxEmptyString);
-  if (bookType_ == kPrivateBook || bookType_ == kImportBook || bookType_ == kDeviceBook)
+  if (bookType() == kPrivateBook || bookType() == kImportBook || bookType() == kDeviceBook)
     book->AddPage(sending_, wxEmptyString);
   else
     sending_->Hide();
-  if (bookType_ == kDeviceBook)
+  if (bookType() == kDeviceBook)
     book->AddPage(security_, wxEmptyString);
   else
     security_->Hide();
   CreateButtons(wxOK | wxCANCEL | wxHELP);
   LayoutDialog();
-
-  Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent&) { OnInitDialog(); });
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    if (OnOk()) EndModal(wxID_OK);
-  }, wxID_OK);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowHelp(); }, wxID_HELP);
-  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
-    if (e.GetKeyCode() == WXK_F1 && !helpBoxUp_) {
-      ShowHelp();
-      return;
-    }
-    e.Skip();
-  });
   book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
     e.Skip();
     if (e.GetEventObject() == GetBookCtrl()) OnPageChanged();
   });
 }
-
-CMNGRNewContact::~CMNGRNewContact() = default;
 
 void CMNGRNewContact::SetValues(const ContactPages& pages) {
   personal_->values = pages.personal;
@@ -788,30 +772,16 @@ ContactPages CMNGRNewContact::Values() const {
   return pages;
 }
 
-bool CMNGRNewContact::OnInitDialog() {
-  if (initialised_) return true;
-  initialised_ = true;
-  EditorLang lang;
-  if (!lang.ok()) {
-    ShowNoLanguageBox(this);
-    return false;
-  }
+bool CMNGRNewContact::InitPages(const EditorLang& lang) {
   wxBookCtrlBase* book = GetBookCtrl();
   for (size_t i = 0; i < book->GetPageCount(); ++i) {
     wxWindow* page = book->GetPage(i);
     unsigned title = page == personal_ ? 230 : page == sending_ ? 231 : 52;
     book->SetPageText(i, lang.Text(title));
   }
-  if (auto* cancel = FindWindow(wxID_CANCEL)) cancel->SetLabel(lang.Text(357));
-  if (auto* help = FindWindow(wxID_HELP)) help->SetLabel(lang.Text(359));
-  if (bookType_ != kPrivateBook) {
-    if (auto* ok = FindWindow(wxID_OK)) ok->Hide();
-    if (auto* cancel = FindWindow(wxID_CANCEL)) cancel->SetLabel(lang.Text(127));
-  }
   if (!editFlag_) ResetSendingOptions(sending_->values);
-  if (auto* help = FindWindow(wxID_HELP)) help->Enable();
   OnPageChanged();  // the first page is shown
-  return !ended_;
+  return true;
 }
 
 void CMNGRNewContact::OnPageChanged() {
@@ -845,7 +815,7 @@ void CMNGRNewContact::SelectPage(wxWindow* page) {
 }
 
 bool CMNGRNewContact::OnOk() {
-  if (bookType_ != kPrivateBook) return false;
+  if (bookType() != kPrivateBook) return false;
   // Only pages that were shown are checked; the others keep their values.
   if (personal_->initialised() && personal_->CheckOnOk()) {
     SelectPage(personal_);
@@ -858,23 +828,6 @@ bool CMNGRNewContact::OnOk() {
   if (personal_->initialised()) personal_->TakeValues();
   if (sending_->initialised()) sending_->TakeValues();
   return true;
-}
-
-void CMNGRNewContact::ShowHelp() {
-  ShowEditorHelp(this, help_, helpBoxUp_, editFlag_ ? kHelpExisting : kHelpNew);
-}
-
-void CMNGRNewContact::EndSheet() {
-  ended_ = true;
-  if (IsModal())
-    CallAfter([this] {
-      if (IsModal()) EndModal(wxID_CANCEL);
-    });
-}
-
-int CMNGRNewContact::Run() {
-  int result = ShowModal();
-  return ended_ ? wxID_CANCEL : result;
 }
 
 }  // namespace lst::mngr

@@ -15,9 +15,8 @@
 #include <memory>
 
 #include "manager/editors/contact_pages.h"
+#include "manager/editors/editor_support.h"
 #include "manager/editors/limited_edit.h"
-
-class wxHtmlHelpController;
 
 namespace lst::mngr {
 
@@ -81,7 +80,7 @@ class CMNGRPersonal : public SheetPage {
   bool OnInitDialog() override;
 
  private:
-  bool ConfigPath(const class EditorLang& lang, int book);
+  bool ConfigPath(const EditorLang& lang, int book);
   bool CodePagePath(const class EditorLang& lang, int book);
   bool FillAffixList(const EditorLang& lang, wxChoice* list, unsigned id, const std::string& own,
                      int book);
@@ -135,49 +134,35 @@ class CMNGRSecurity : public SheetPage {
   bool OnInitDialog() override;
 };
 
-class CMNGRNewContact : public wxPropertySheetDialog {
+class CMNGRNewContact : public EditorSheet {
  public:
   enum { kHelpNew = 1000, kHelpExisting = 1002 };
   // Builds the pages by the application object's book type; the title is the
   // text to show (language string 53 or 54).
   CMNGRNewContact(wxWindow* parent, const wxString& title);
-  ~CMNGRNewContact() override;
 
   // The pages' values (set before the sheet runs).
   void SetValues(const ContactPages& pages);
   // The values after OK.
   ContactPages Values() const;
-  // Runs the sheet modally: wxID_OK or wxID_CANCEL.
-  int Run();
-
-  // What the framework's dialog initialisation does (also for tests that show
-  // the sheet without running it): false when set-up failed.
-  bool OnInitDialog();
   // OK: the shown pages' checks in order; true when the sheet ends with OK.
-  bool OnOk();
-  void ShowHelp();
-  // A page asks the sheet to end (its set-up failed).
-  void EndSheet();
-  bool ended() const { return ended_; }
+  bool OnOk() override;
 
-  int bookType() const { return bookType_; }
   CMNGRPersonal* personal() const { return personal_; }
   CMNGRSendingOptions* sendingOptions() const { return sending_; }
   CMNGRSecurity* security() const { return security_; }
   bool HasPage(wxWindow* page) const;
   void SelectPage(wxWindow* page);
 
+ protected:
+  bool InitPages(const EditorLang& lang) override;
+
  private:
   void OnPageChanged();
-  int bookType_;
   bool editFlag_;
   CMNGRPersonal* personal_;
   CMNGRSendingOptions* sending_;
   CMNGRSecurity* security_;
-  std::unique_ptr<wxHtmlHelpController> help_;
-  bool helpBoxUp_ = false;
-  bool ended_ = false;
-  bool initialised_ = false;
 };
 
 }  // namespace lst::mngr

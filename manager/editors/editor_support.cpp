@@ -7,6 +7,7 @@
 #include "common/installfolder.h"
 #include "common/langmodule.h"
 #include "common/ui/owner.h"
+#include "manager/app.h"
 #include "manager/editors/xml_reader.h"
 #include "platform/codepage.h"
 #include "platform/dynlib.h"
@@ -108,6 +109,65 @@ void UseSimpleInputContext(wxTextCtrl* edit) {
   void* widget = edit ? edit->GetHandle() : nullptr;
   if (set && widget && !edit->IsMultiLine())
     set(widget, "im-module", "gtk-im-context-simple", static_cast<void*>(nullptr));
+}
+
+}  // namespace lst::mngr
+
+namespace lst::mngr {
+
+EditorSheet::EditorSheet(wxWindow* parent, const wxString& title, bool editFlag, int helpNew,
+                         int helpExisting)
+    : bookType_(App().bookType), editFlag_(editFlag), helpNew_(helpNew), helpExisting_(helpExisting) {
+  Create(parent, wxID_ANY, title);
+  Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent&) { OnInitDialog(); });
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    if (OnOk()) EndModal(wxID_OK);
+  }, wxID_OK);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowHelp(); }, wxID_HELP);
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_F1 && !helpBoxUp_) {
+      ShowHelp();
+      return;
+    }
+    e.Skip();
+  });
+}
+
+EditorSheet::~EditorSheet() = default;
+
+bool EditorSheet::OnInitDialog() {
+  if (initialised_) return !ended_;
+  initialised_ = true;
+  EditorLang lang;
+  if (!lang.ok()) {
+    ShowNoLanguageBox(this);
+    return false;
+  }
+  if (auto* cancel = FindWindow(wxID_CANCEL)) cancel->SetLabel(lang.Text(357));
+  if (auto* help = FindWindow(wxID_HELP)) help->SetLabel(lang.Text(359));
+  if (bookType_ != kPrivateBook) {
+    if (auto* ok = FindWindow(wxID_OK)) ok->Hide();
+    if (auto* cancel = FindWindow(wxID_CANCEL)) cancel->SetLabel(lang.Text(127));
+  }
+  if (auto* help = FindWindow(wxID_HELP)) help->Enable();
+  return InitPages(lang) && !ended_;
+}
+
+void EditorSheet::ShowHelp() {
+  ShowEditorHelp(this, help_, helpBoxUp_, editFlag_ ? helpExisting_ : helpNew_);
+}
+
+void EditorSheet::EndSheet() {
+  ended_ = true;
+  if (IsModal())
+    CallAfter([this] {
+      if (IsModal()) EndModal(wxID_CANCEL);
+    });
+}
+
+int EditorSheet::Run() {
+  int result = ShowModal();
+  return ended_ ? wxID_CANCEL : result;
 }
 
 }  // namespace lst::mngr

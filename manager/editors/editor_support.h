@@ -57,3 +57,44 @@ void ShowEditorHelp(wxWindow* owner, std::unique_ptr<wxHtmlHelpController>& cont
 void UseSimpleInputContext(wxTextCtrl* edit);
 
 }  // namespace lst::mngr
+
+#include <wx/propdlg.h>
+
+namespace lst::mngr {
+
+// What both editor sheets share: the book and edit flag of the application
+// object, OK / Cancel / Help with their texts, help, and ending during set-up.
+class EditorSheet : public wxPropertySheetDialog {
+ public:
+  EditorSheet(wxWindow* parent, const wxString& title, bool editFlag, int helpNew,
+              int helpExisting);
+  ~EditorSheet() override;
+
+  int bookType() const { return bookType_; }
+  // Runs the sheet modally: wxID_OK or wxID_CANCEL.
+  int Run();
+  // Set-up failed: the sheet ends with Cancel.
+  void EndSheet();
+  bool ended() const { return ended_; }
+  void ShowHelp();
+  // The framework's dialog initialisation (tests call it to show the sheet
+  // without running it); false when set-up failed.
+  bool OnInitDialog();
+  // OK: true when the sheet may end with OK.
+  virtual bool OnOk() = 0;
+
+ protected:
+  // The sheet's own set-up after the buttons got their texts.
+  virtual bool InitPages(const EditorLang& lang) = 0;
+
+ private:
+  int bookType_;
+  bool editFlag_;
+  int helpNew_, helpExisting_;
+  std::unique_ptr<wxHtmlHelpController> help_;
+  bool helpBoxUp_ = false;
+  bool ended_ = false;
+  bool initialised_ = false;
+};
+
+}  // namespace lst::mngr

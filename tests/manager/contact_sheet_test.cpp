@@ -26,7 +26,7 @@ class ContactSheetTest : public lst::test::EditorTest {
     if (sheet_) sheet_->Destroy();
     App().bookType = kPrivateBook;
     App().contactEditFlag = 0;
-    EditorTest::TearDown();
+    lst::test::EditorTest::TearDown();
   }
   // Builds and sets up the sheet for a book; pages given (edit) or new.
   void Open(int book, const ContactPages* pages = nullptr) {

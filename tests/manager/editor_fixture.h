@@ -20,19 +20,20 @@
 
 namespace lst::test {
 
-class EditorTest : public ListaraTest {
+template <class Base>
+class EditorTestOn : public Base {
  protected:
   void SetUp() override {
-    ListaraTest::SetUp();
+    Base::SetUp();
     ASSERT_TRUE(lst::ui::EnsureWx());
-    lang_ = lst::LoadLanguageModule(common_);
+    lang_ = lst::LoadLanguageModule(this->common_);
     ASSERT_NE(lang_, nullptr);
   }
   void TearDown() override {
     wxTheApp->ProcessPendingEvents();
     cp_.reset();
     if (lang_) FreeLibrary(lang_);
-    ListaraTest::TearDown();
+    Base::TearDown();
   }
   // The ANSI code page for the rest of the test.
   void Cp(int codePage) {
@@ -60,7 +61,7 @@ class EditorTest : public ListaraTest {
   }
   // The configuration file with these elements (name, text) and UseConfigFile 1.
   void UseConfig(const std::string& body) {
-    WriteFile(install_ + "/" + Str(569), "<?xml version=\"1.0\"?><Config>" + body + "</Config>");
+    WriteFile(this->install_ + "/" + Str(569), "<?xml version=\"1.0\"?><Config>" + body + "</Config>");
     SetDword("UseConfigFile", 1);
   }
   static void Pump(int rounds = 5) {
@@ -95,5 +96,7 @@ class EditorTest : public ListaraTest {
   BoxRecorder boxes_;
   std::optional<CodePageScope> cp_;
 };
+
+using EditorTest = EditorTestOn<ListaraTest>;
 
 }  // namespace lst::test
