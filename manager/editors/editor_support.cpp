@@ -1,6 +1,8 @@
 #include "manager/editors/editor_support.h"
 
 #include <dlfcn.h>
+#include <wx/filesys.h>
+#include <wx/fs_arc.h>
 #include <wx/html/helpctrl.h>
 #include <wx/textctrl.h>
 
@@ -98,6 +100,12 @@ void ShowEditorHelp(wxWindow* owner, std::unique_ptr<wxHtmlHelpController>& cont
     boxUp = false;
     return;
   }
+  // Help books are zip archives: their pages are read through the archive handler.
+  static bool archives = [] {
+    wxFileSystem::AddHandler(new wxArchiveFSHandler);
+    return true;
+  }();
+  (void)archives;
   if (!controller) controller = std::make_unique<wxHtmlHelpController>();
   if (controller->AddBook(wxString::FromUTF8(lst::cp::AnsiToUtf8(file)))) controller->Display(context);
 }

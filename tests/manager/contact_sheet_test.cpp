@@ -328,6 +328,49 @@ TEST_F(ContactSheetTest, HelpWithAndWithoutTheBook) {
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_EQ(boxes_.boxes[0].text, Str(341));
   EXPECT_EQ(boxes_.boxes[0].flags & MB_ICONERROR, static_cast<UINT>(MB_ICONERROR));
+
+  // A help book in the Common folder opens at the new contact's context.
+  WriteHelpBook(common_ + "/" + Str(238), 1000);
+  size_t before = wxTopLevelWindows.GetCount();
+  sheet_->ShowHelp();
+  Pump();
+  EXPECT_EQ(boxes_.boxes.size(), 1u);
+  ASSERT_GT(wxTopLevelWindows.GetCount(), before);
+  for (wxWindow* w : wxTopLevelWindows)
+    if (w != sheet_) w->Close(true);
+  Pump();
+}
+
+// The sheet run modally, as the export runs it: Escape cancels (also a read-only
+// book's sheet), OK with valid pages ends it with OK.
+TEST_F(ContactSheetTest, RunEndsWithEscapeOrOk) {
+  Cp(1252);
+  auto press = [](wxWindow* target, int key) {
+    wxKeyEvent e(wxEVT_CHAR_HOOK);
+    e.m_keyCode = key;
+    e.SetEventObject(target);
+    target->GetEventHandler()->ProcessEvent(e);
+  };
+  for (int book : {kPrivateBook, kDeviceBook}) {
+    App().bookType = book;
+    App().contactEditFlag = 0;
+    auto* sheet = new CMNGRNewContact(nullptr, "Contact");
+    sheet->CallAfter([sheet, press] { press(sheet->personal()->notes_, WXK_ESCAPE); });
+    EXPECT_EQ(sheet->Run(), wxID_CANCEL) << book;
+    sheet->Destroy();
+  }
+  App().bookType = kPrivateBook;
+  auto* sheet = new CMNGRNewContact(nullptr, "Contact");
+  sheet->CallAfter([sheet] {
+    sheet->personal()->name1005_->SetValue("Ann");
+    sheet->personal()->email_->SetValue("ann@x.example");
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    ok.SetEventObject(sheet->FindWindow(wxID_OK));
+    sheet->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
+  });
+  EXPECT_EQ(sheet->Run(), wxID_OK);
+  EXPECT_EQ(sheet->Values().personal.displayName, "Ann");
+  sheet->Destroy();
 }
 
 TEST_F(ContactSheetTest, Screenshots) {

@@ -5,6 +5,8 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
 #include <wx/toplevel.h>
 
 #include <cstdlib>
@@ -63,6 +65,20 @@ class EditorTestOn : public Base {
   void UseConfig(const std::string& body) {
     WriteFile(this->install_ + "/" + Str(569), "<?xml version=\"1.0\"?><Config>" + body + "</Config>");
     SetDword("UseConfigFile", 1);
+  }
+  // A help book (zip with a project file) whose page answers context id.
+  static void WriteHelpBook(const std::string& path, int context) {
+    wxFFileOutputStream file(wxString::FromUTF8(path));
+    wxZipOutputStream zip(file);
+    zip.PutNextEntry("book.hhp");
+    std::string hhp = "[OPTIONS]\nTitle=Help\nDefault topic=page.htm\n\n[FILES]\npage.htm\n\n"
+                      "[MAP]\n#define IDH_PAGE " + std::to_string(context) +
+                      "\n\n[ALIAS]\nIDH_PAGE=page.htm\n";
+    zip.Write(hhp.data(), hhp.size());
+    zip.PutNextEntry("page.htm");
+    std::string page = "<html><body><h1>Contact</h1></body></html>";
+    zip.Write(page.data(), page.size());
+    zip.Close();
   }
   static void Pump(int rounds = 5) {
     for (int i = 0; i < rounds; ++i) {
