@@ -82,7 +82,8 @@ void SheetPage::OnSetActive() {
 CMNGRPersonal::CMNGRPersonal(wxWindow* parent, CMNGRNewContact* sheet)
     : SheetPage(parent, IDD, sheet) {
   oneTouchLabel_ = Label(this, 1001);
-  oneTouch_ = new wxChoice(this, 1000);
+  oneTouch_ = new wxOwnerDrawnComboBox(this, 1000, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                       0, nullptr, wxCB_READONLY);
   furiganaLabel_ = Label(this, 1003);
   furigana_ = new CEditEnhanced(this, 1002);
   prefixLabel_ = Label(this, 1006);

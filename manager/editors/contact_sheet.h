@@ -4,6 +4,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/odcombo.h>
 #include <wx/panel.h>
 #include <wx/propdlg.h>
 #include <wx/radiobut.h>
@@ -67,7 +68,7 @@ class CMNGRPersonal : public SheetPage {
   bool furiganaShown = false, prefixShown = true, firstShown = true, lastShown = true,
        suffixShown = true, familyFirst = false, singleName = false;
 
-  wxChoice* oneTouch_;
+  wxOwnerDrawnComboBox* oneTouch_;  // 1200 items: drawn by wx, fast to fill
   CEditEnhanced *furigana_, *name1005_, *name1008_, *company_, *department_, *email_, *notes_;
   wxChoice *prefix_, *suffix_;
   wxComboBox* display_;

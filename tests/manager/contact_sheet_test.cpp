@@ -107,7 +107,7 @@ TEST_F(ContactSheetTest, PagesAndButtonsByBook) {
     EXPECT_EQ(p->fax1_->IsEditable(), c.ok) << c.book;
     EXPECT_EQ(p->display_->IsEnabled(), c.ok) << c.book;
     EXPECT_FALSE(p->oneTouch_->IsEnabled());
-    EXPECT_EQ(p->oneTouch_->GetStringSelection(), "17");
+    EXPECT_EQ(p->oneTouch_->GetString(p->oneTouch_->GetSelection()), "17");
     EXPECT_FALSE(sheet_->OnOk() && !c.ok);
     sheet_->Destroy();
     sheet_ = nullptr;
