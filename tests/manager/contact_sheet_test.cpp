@@ -5,6 +5,8 @@
 
 #include <wx/bookctrl.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <functional>
 
@@ -268,6 +270,31 @@ TEST_F(ContactSheetTest, SubAddressSwitch) {
   for (char c : saved.SubAddress) EXPECT_EQ(c, 0);
   for (char c : saved.SenderIdentification) EXPECT_EQ(c, 0);
   EXPECT_STREQ(saved.Sep, "  ");
+}
+
+// Number and address fields take their text without input-method conversion.
+TEST_F(ContactSheetTest, NumberFieldsUseTheSimpleInputContext) {
+  Cp(1252);
+  Open(kPrivateBook);
+  ShowPage(sheet_->sendingOptions());
+  using GetProperty = void (*)(void*, const char*, ...);
+  using FreeText = void (*)(void*);
+  auto get = reinterpret_cast<GetProperty>(dlsym(RTLD_DEFAULT, "g_object_get"));
+  auto release = reinterpret_cast<FreeText>(dlsym(RTLD_DEFAULT, "g_free"));
+  ASSERT_TRUE(get && release);
+  auto module = [&](wxTextCtrl* edit) {
+    char* name = nullptr;
+    get(edit->GetHandle(), "im-module", &name, static_cast<void*>(nullptr));
+    std::string text = name ? name : "";
+    release(name);
+    return text;
+  };
+  CMNGRPersonal* p = sheet_->personal();
+  CMNGRSendingOptions* s = sheet_->sendingOptions();
+  for (wxTextCtrl* edit : {p->fax1_, p->fax2_, static_cast<wxTextCtrl*>(p->email_), s->subAddress_,
+                           s->senderId_})
+    EXPECT_EQ(module(edit), "gtk-im-context-simple") << edit->GetId();
+  EXPECT_EQ(module(p->company_), "");
 }
 
 TEST_F(ContactSheetTest, DeviceContactWithSingleName) {
