@@ -239,17 +239,19 @@ CsvExportResult ExportCsv(const CsvExportJob& job, const CsvStoreApi& store, Csv
   }
   store.Close();
   if (groupRows) {
+    // One opening of the group file for all its rows: the store loads its
+    // language module at every Open.
     std::vector<int32_t> members(kMaxGroupMembers);
+    if (!job.groups.empty() &&
+        !store::OpenWithRetry(store.Open, store.Close, job.groupFile.c_str(), 'r'))
+      return abandon(344);
     for (const CsvExportGroup& g : job.groups) {
-      if (!store::OpenWithRetry(store.Open, store.Close, job.groupFile.c_str(), 'r'))
-        return abandon(344);
       char reading[65] = {}, reserved[8] = {};
       int32_t n = store.GetFirstContact(g.key);
       if (n > kMaxGroupMembers) n = kMaxGroupMembers;
       // The reading comes with the members, also for a group without any.
       if (n < 0 || store.GetNextContact(g.key, members.data(), reading, reserved) != store::kDone)
         return abandon(344);
-      store.Close();
       reading[64] = '\0';
       char name[65] = {};
       std::strncpy(name, g.name.c_str(), 64);
@@ -267,6 +269,7 @@ CsvExportResult ExportCsv(const CsvExportJob& job, const CsvStoreApi& store, Csv
         }
       }
     }
+    store.Close();
   }
   if (!file.Close()) {
     std::remove(job.path.c_str());

@@ -270,6 +270,8 @@ class Parser {
   bool AddContact(int32_t groupKey, int32_t mode, int32_t& rc) {
     if (!OpenStore(files_.contactFile)) return false;
     if (mode == store::kAddContact) rec_.ContactKey = 0;
+    // The stored contact joins a group whole (rec_ holds its key).
+    if (mode == store::kPutContactInGroup) store_.GetContact(&rec_);
     rc = store_.AddNewContact(&rec_, groupKey, mode, files_.contactFile.c_str());
     store_.Close();
     return true;
@@ -438,11 +440,8 @@ class FullParser : public Parser {
     if (memberKey_ == 0) return Take::Taken;
     auto member = contacts_.find(memberKey_);
     if (member == contacts_.end()) return Take::Taken;
-    if (!OpenStore(files_.contactFile)) return Take::Stop;
     std::memset(&rec_, 0, sizeof rec_);
     rec_.ContactKey = member->second;
-    store_.GetContact(&rec_);
-    store_.Close();
     int32_t rc = 0;
     if (!AddContact(key, store::kPutContactInGroup, rc)) return Take::Stop;
     return StoreResult(rc, true);
