@@ -175,7 +175,7 @@ std::pair<double, double> Medians(const std::function<void()>& work,
 int main(int argc, char** argv) {
   int runs = 11;
   for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--ratio_runs=", 13) == 0) runs = std::max(1, std::atoi(argv[i] + 13));
+    if (std::strncmp(argv[i], "--ratio_runs=", 13) == 0) runs = std::max(0, std::atoi(argv[i] + 13));
   benchmark::Initialize(&argc, argv);
   if (!SetUp()) {
     std::fprintf(stderr, "benchmark set-up failed\n");
@@ -183,6 +183,11 @@ int main(int argc, char** argv) {
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (runs == 0) {  // the benchmarks only
+    FreeLibrary(g.lib);
+    fs::remove_all(g.root);
+    return 0;
+  }
   auto [exp, expBound] = Medians(Export, ExportBound, runs);
   auto [imp, impBound] = Medians(Import, ImportBound, runs);
   auto [imp2, store] = Medians(Import, StoreWrites, runs);
