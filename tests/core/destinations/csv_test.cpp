@@ -511,6 +511,12 @@ class CsvExportTest : public CsvTest {
 };
 
 TEST_F(CsvExportTest, GoldenFile) {
+  // A book with neither contacts nor groups: the header line alone.
+  RecordingSink empty;
+  CsvExportJob none = Job();
+  none.groups.clear();
+  ASSERT_EQ(ExportCsv(none, api_csv_, empty), CsvExportResult::Done);
+  EXPECT_EQ(lst::test::ReadFile(none.path), std::string(kCsvFullHeader) + "\r\n");
   PrivateBook();
   RecordingSink sink;
   ASSERT_EQ(ExportCsv(Job(), api_csv_, sink), CsvExportResult::Done);
