@@ -222,6 +222,12 @@ TEST_F(CsvGuiTest, CancelDuringGroupRowsRemovesTheExportFile) {
          dialog_->OnExportCsv();
          wxCommandEvent cancel(wxEVT_BUTTON, 2);
          Progress(3021)->GetEventHandler()->ProcessEvent(cancel);
+         if (const char* shots = std::getenv("LISTARA_SHOT_DIR")) {
+           Progress(3021)->Show();  // for a look only: shown again after the cancel
+           Progress(3021)->Update();
+           wxYield();
+           SaveScreen(Progress(3021)->GetScreenRect(), std::string(shots) + "/csv_export.png");
+         }
        }),
        WorkerDone(), Do([&] { enabled = dialog_->IsEnabled(); })});
   EXPECT_TRUE(rec.boxes.empty());
