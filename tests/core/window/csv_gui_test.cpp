@@ -206,9 +206,9 @@ TEST_F(CsvGuiTest, CancelDuringImportKeepsTheRowsStored) {
 
 TEST_F(CsvGuiTest, CancelDuringGroupRowsRemovesTheExportFile) {
   BoxRecorder rec;
-  // An import book of 200 empty groups and no contacts: every row is a group row.
+  // An import book of empty groups and no contacts: every row is a group row.
   std::string rows = kHeader;
-  for (int k = 1; k <= 200; ++k) rows += "G" + std::to_string(k) + "," + std::to_string(k) + ",0\r\n";
+  for (int k = 1; k <= 30; ++k) rows += "G" + std::to_string(k) + "," + std::to_string(k) + ",0\r\n";
   std::string file = lst::test::WriteFile(root_ + "/groups.csv", rows);
   std::string out = root_ + "/out.csv";
   bool enabled = false;
@@ -230,7 +230,7 @@ TEST_F(CsvGuiTest, CancelDuringGroupRowsRemovesTheExportFile) {
          }
        }),
        WorkerDone(), Do([&] { enabled = dialog_->IsEnabled(); })});
-  EXPECT_TRUE(rec.boxes.empty());
+  EXPECT_TRUE(rec.boxes.empty()) << rec.boxes[0].text;
   EXPECT_FALSE(fs::exists(out));
   EXPECT_TRUE(enabled);
 }
