@@ -53,6 +53,8 @@ CLSTDialog::CLSTDialog(wxWindow* parent, const std::string& instanceName)
   Bind(wxEVT_MENU, &CLSTDialog::OnToggleToolBar, this, kCmdToolBar);
   Bind(wxEVT_MENU, &CLSTDialog::OnToggleStatusBar, this, kCmdStatusBar);
   Bind(wxEVT_MENU, &CLSTDialog::OnViewMode, this, kCmdViewLargeIcons, kCmdViewDetails);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnExportCsv(); }, kCmdExportCsv);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnImportCsv(); }, kCmdImportCsv);
   // Enter (IDOK) and the hidden placeholder 3028 do nothing.
   Bind(
       wxEVT_MENU, [](wxCommandEvent&) {}, kCmdOk);

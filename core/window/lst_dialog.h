@@ -2,6 +2,7 @@
 #pragma once
 #include <wx/frame.h>
 #include <wx/string.h>
+#include <wx/treebase.h>
 
 #include <string>
 #include <utility>
@@ -26,7 +27,10 @@ class wxStaticText;
 class wxStatusBar;
 class wxToolBar;
 class wxTreeCtrl;
-class wxTreeItemId;
+
+namespace lst::destinations {
+struct CsvImportFiles;
+}  // namespace lst::destinations
 
 namespace lst::controls {
 class CColoredListCtrl;
@@ -96,6 +100,12 @@ enum : int {
 // Name the main window carries, so that tests and tools can find it.
 constexpr const char* kMainWindowName = "CLSTDialog";
 
+struct CsvExportJob;
+struct CsvImportJob;
+// The CSV workers: each frees its job and clears g_bWorkerBusy at its end.
+void ExportCsvThreadProc(CsvExportJob* job);
+void ImportCsvThreadProc(CsvImportJob* job);
+
 class CLSTDialog : public wxFrame, public CLSTDialogCore {
  public:
   // instanceName: the single-instance mutex's name, served while the window runs.
@@ -146,6 +156,20 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void MoveHorizontalSplitter(int delta);
   void FitStaticToText(wxStaticText* label, const wxString& text);
   void OnAbout(wxCommandEvent& event);
+
+  // --- CSV export and import (commands 32837 and 32835) ---
+  void OnExportCsv();
+  void OnImportCsv();
+  // The file dialogs of the two commands; an empty path when cancelled.
+  virtual std::string AskExportPath(const class LangModule& lang);
+  virtual std::string AskImportPath(const class LangModule& lang);
+  // The import book's groups folder (the first child of its node), and its
+  // group nodes removed with the root selected.
+  wxTreeItemId ImportGroupsFolder();
+  void ClearImportGroupNodes();
+  // The import book's two store names and full paths; false when the profile
+  // folder or a string is missing.
+  bool ImportBookFiles(const class LangModule& lang, lst::destinations::CsvImportFiles& files);
 
   // --- tree and sorting ---
   wxTreeItemId InsertTreeNode(const wxTreeItemId& parent, int32_t code, const std::string& text,

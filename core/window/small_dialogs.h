@@ -41,6 +41,8 @@ class CProgressDialog : public wxDialog {
   // Any thread: the progress bar.
   void SetRange(int range);
   void SetProgress(int value);
+  // wx thread: the bar's position now (within its range).
+  void SetProgressNow(int value);
 
   std::atomic<uint8_t> m_bCancel{0};
   char m_szModuleFolder[260] = {};
