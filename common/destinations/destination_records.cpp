@@ -78,6 +78,19 @@ void AppendRecord(std::string& out, const T& record) {
   out.append(reinterpret_cast<const char*>(&record), sizeof record);
 }
 
+template <typename Wide, typename Ansi>
+void AppendRecords(std::string& out, const std::vector<Ansi>& records, bool wide) {
+  for (const Ansi& record : records) {
+    if (!wide) {
+      AppendRecord(out, record);
+      continue;
+    }
+    Wide w;
+    ToUtf16(record, &w);
+    AppendRecord(out, w);
+  }
+}
+
 void AppendCount(std::string& out, size_t count) {
   int32_t n = static_cast<int32_t>(count);
   out.append(reinterpret_cast<const char*>(&n), sizeof n);
@@ -149,24 +162,8 @@ std::string DestinationListBytes(const std::vector<EmailDestination>& emails,
               faxes.size() * (wide ? sizeof(FaxDestinationW) : sizeof(FaxDestination)));
   AppendCount(out, emails.size());
   AppendCount(out, faxes.size());
-  for (const EmailDestination& e : emails) {
-    if (!wide) {
-      AppendRecord(out, e);
-      continue;
-    }
-    EmailDestinationW w;
-    ToUtf16(e, &w);
-    AppendRecord(out, w);
-  }
-  for (const FaxDestination& f : faxes) {
-    if (!wide) {
-      AppendRecord(out, f);
-      continue;
-    }
-    FaxDestinationW w;
-    ToUtf16(f, &w);
-    AppendRecord(out, w);
-  }
+  AppendRecords<EmailDestinationW>(out, emails, wide);
+  AppendRecords<FaxDestinationW>(out, faxes, wide);
   return out;
 }
 
