@@ -9,6 +9,8 @@ namespace lst::destinations {
 
 using lst::core::LangModule;
 
+using namespace scratch_keys;
+
 namespace {
 
 // Rows of one kind: before, new contact, new destination, after.
@@ -36,11 +38,6 @@ constexpr FolderRow kFolderImages[8] = {
     {6, 4, 5, 4}, {7, 7, 5, 5}, {6, 6, 7, 7}, {7, 7, 7, 7},
 };
 
-constexpr const char* kAddressBook = "Address Book: ";
-constexpr const char* kGroupKey = "Group Key: ";
-constexpr const char* kImage = "Image: ";
-constexpr const char* kFaxSelected = "Fax Selected: ";
-constexpr const char* kMailSelected = "Mail Selected: ";
 
 // Marks the start of one add: the kind, and the group-state flag cleared.
 void BeginRun(SelectionState& sel, DestKind kind) {

@@ -13,15 +13,10 @@ namespace lst::destinations {
 
 using lst::core::LangModule;
 
+using namespace scratch_keys;
+
 namespace {
 
-constexpr const char* kContactId = "Contact ID: ";
-constexpr const char* kImage = "Image: ";
-constexpr const char* kGroupName = "Group Name: ";
-constexpr const char* kGroupKey = "Group Key: ";
-constexpr const char* kAddressBook = "Address Book: ";
-constexpr const char* kDbFile = "DB File: ";
-constexpr const char* kRemoval = "Removal Status: ";
 
 // A store file name the store itself would take: a bare name.
 bool IsBareName(const std::string& name) {
