@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/destinations/adders.h"
+#include "core/destinations/destination_lists.h"
 #include "core/window/device_probes.h"
 #include "core/window/dialog_core.h"
 #include "core/window/furniture_logic.h"
@@ -193,6 +195,45 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   lst::destinations::SelectionState m_selection;
   DeviceProbes m_probes{*this};
   int32_t g_nDeviceFamily = 0;
+
+  // --- destinations: adding, the Selected lists, the confirm ---
+  // The tree's selected node as the adders see it.
+  struct PickNode {
+    int32_t bookCode = 0;  // 1002..1007, 0 for none
+    bool groupNode = false;
+    bool groupsFolder = false;
+    lst::destinations::BookContext book;
+    std::string groupFile;
+  };
+  PickNode SelectedPickNode();
+  void BindDestinationArea();
+  void AddDestinations(lst::destinations::DestKind kind);
+  void AddEmailDestinations() { AddDestinations(lst::destinations::DestKind::kMail); }
+  void AddFaxDestinations() { AddDestinations(lst::destinations::DestKind::kFax); }
+  void ShowDestinationLimitMessage();
+  // The contact list read again for the selected node, with the pick's images.
+  void ReopenSelectedNode();
+  void RebuildDestinationLists();
+  void RemoveSelectedEmailDestinations();
+  void RemoveSelectedFaxDestinations();
+  void RemoveSelectedDestinations(lst::destinations::DestKind kind);
+  // Selected E-Mail or Selected Fax.
+  wxListCtrl* DestinationList(lst::destinations::DestKind kind) const;
+  bool UpdateOkButton();
+  void OnConfirmDestinations();
+  void OnSelectButton(lst::destinations::DestKind kind);
+  void OnListDoubleClick();
+  void OnSelectedListChanged(lst::destinations::DestKind kind);
+  void OnSelectedListSetFocus(lst::destinations::DestKind kind);
+  void OnSelectedListKillFocus(lst::destinations::DestKind kind, wxWindow* next);
+  void OnSelectedListContextMenu(lst::destinations::DestKind kind, bool fromKeyboard);
+  lst::destinations::AdderState m_adderState;
+  lst::destinations::DestinationLists m_destLists;
+  lst::destinations::PickTerms m_pickTerms;
+  uint8_t m_bTreeClicked = 0;
+  uint8_t m_bMailDeleteTarget = 0;
+  uint8_t m_bFaxDeleteTarget = 0;
+  uint8_t m_bKeepDestListSelection = 0;
 
   wxTreeCtrl* m_treeCtrl = nullptr;
   lst::controls::CColoredListCtrl* m_contactList = nullptr;
