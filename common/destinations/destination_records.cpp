@@ -38,7 +38,13 @@ void CopyField(char (&dst)[N], const std::string& src) {
 template <size_t N>
 void WideField(char16_t (&dst)[N], const char (&src)[N]) {
   std::memset(dst, 0, sizeof dst);
-  std::string bytes = lst::cp::AnsiToUtf16Le(Text(src));
+  size_t length = strnlen(src, N);
+  // ASCII is the same in every ANSI code page: no conversion needed.
+  if (std::all_of(src, src + length, [](char c) { return (c & 0x80) == 0; })) {
+    std::copy(src, src + std::min(length, N - 1), dst);
+    return;
+  }
+  std::string bytes = lst::cp::AnsiToUtf16Le(std::string(src, length));
   size_t units = std::min(bytes.size() / 2, N - 1);
   std::memcpy(dst, bytes.data(), units * 2);
 }

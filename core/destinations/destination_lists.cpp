@@ -88,8 +88,9 @@ int BuildDestinationLists(const std::string& moduleFolder, int entryCount, Desti
   std::string file = SelectionScratchFile::ContactsPath();
   if (file.empty()) return 102;
   if (!lst::FileExists(file)) return 344;
+  // The language module stays loaded for the whole build: the store's reads
+  // then find it loaded.
   std::string format = lang.Text(nullptr, 243);
-  lang.Free();
   ProfileSnapshot snap(file.c_str());
   ContactRecord rec;
   for (int i = 0; i < entryCount; ++i) {
