@@ -77,6 +77,9 @@ void CLSTDialog::BindDestinationArea() {
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RemoveSelectedEmailDestinations(); }, kIdRemoveEmail);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RemoveSelectedFaxDestinations(); }, kIdRemoveFax);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConfirmDestinations(); }, kIdConfirm);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnUploadDevice(e.GetId()); }, kCmdUploadFirst,
+       kCmdUploadLast);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnDeviceSetting(); }, kCmdDeviceSetting);
   if (m_contactList != nullptr)
     m_contactList->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnListDoubleClick(); });
   for (auto [list, kind] : {std::pair{m_selectedEmail, DestKind::kMail},

@@ -95,6 +95,20 @@ enum : int {
   kCmdToolBar = 59392,
 };
 
+// The window's command ids lie above 0x7FFF, which wx checks for the sake of
+// one platform's 16-bit command words; GTK menus take any int.  The check is
+// off while menu items are made.
+class MenuIdCheckOff {
+ public:
+  MenuIdCheckOff() : previous_(wxSetAssertHandler(nullptr)) {}
+  ~MenuIdCheckOff() { wxSetAssertHandler(previous_); }
+  MenuIdCheckOff(const MenuIdCheckOff&) = delete;
+  MenuIdCheckOff& operator=(const MenuIdCheckOff&) = delete;
+
+ private:
+  wxAssertHandler_t previous_;
+};
+
 // Name the main window carries, so that tests and tools can find it.
 constexpr const char* kMainWindowName = "CLSTDialog";
 
@@ -227,6 +241,17 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void OnSelectedListSetFocus(lst::destinations::DestKind kind);
   void OnSelectedListKillFocus(lst::destinations::DestKind kind, wxWindow* next);
   void OnSelectedListContextMenu(lst::destinations::DestKind kind, bool fromKeyboard);
+  // --- device choice ---
+  // The command's own id tells the entry (32853 + n).
+  void OnUploadDevice(int commandId);
+  void OnDeviceSetting();
+  wxMenu* UploadSubmenu();
+  bool IsDeviceBookNode(const wxTreeItemId& item) const;
+  // The device book's two store files deleted: 0, or the message 102 / 344.
+  int DeleteDeviceBookFiles(const class LangModule& lang);
+  void DropDeviceGroupsAndSelections(const class LangModule& lang);
+  void LeaveDeviceBook(void* target);
+
   lst::destinations::AdderState m_adderState;
   lst::destinations::DestinationLists m_destLists;
   lst::destinations::PickTerms m_pickTerms;
