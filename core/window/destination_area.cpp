@@ -80,6 +80,7 @@ void CLSTDialog::BindDestinationArea() {
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnUploadDevice(e.GetId()); }, kCmdUploadFirst,
        kCmdUploadLast);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnDeviceSetting(); }, kCmdDeviceSetting);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnRefreshBook(); }, kCmdRefreshBook);
   if (m_contactList != nullptr)
     m_contactList->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnListDoubleClick(); });
   for (auto [list, kind] : {std::pair{m_selectedEmail, DestKind::kMail},

@@ -2,6 +2,7 @@
 // Device Setting (the manager's discovery).  Both drop the device book's copy
 // in the store when the device changes, so that its next opening fetches it.
 #include <wx/menu.h>
+#include <wx/utils.h>
 #include <wx/treectrl.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "platform/env.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
+#include "platform/winver.h"
 
 namespace lst::core {
 
@@ -214,6 +216,154 @@ void CLSTDialog::OnDeviceSetting() {
   }
   // 10
   RegCloseKey(key);
+}
+
+}  // namespace lst::core
+
+namespace lst::core {
+
+namespace {
+// Keeps Exit, the system Close and the window off while the device is asked.
+class RefreshLock {
+ public:
+  explicit RefreshLock(CLSTDialog& w) : w_(w) {
+    if (wxMenuBar* bar = w_.GetMenuBar())
+      if (bar->FindItem(kCmdExit)) bar->Enable(kCmdExit, false);
+    w_.EnableCloseButton(false);
+    w_.Disable();
+  }
+  ~RefreshLock() {
+    if (wxMenuBar* bar = w_.GetMenuBar())
+      if (bar->FindItem(kCmdExit)) bar->Enable(kCmdExit, true);
+    w_.EnableCloseButton(true);
+    w_.Enable();
+  }
+  RefreshLock(const RefreshLock&) = delete;
+  RefreshLock& operator=(const RefreshLock&) = delete;
+
+ private:
+  CLSTDialog& w_;
+};
+}  // namespace
+
+void CLSTDialog::OnRefreshBook() {
+  wxBusyCursor wait;
+  LangModule lang(m_szModuleFolder);
+  if (!lang.ok()) {
+    MessageBox(OwnerHandle(), kNoLanguageModuleWindow, kCaptionAddressBook, MB_ICONERROR);
+    return;
+  }
+  if (m_strDataFolder.empty()) {
+    ShowLangMessage(102, 574, MB_ICONERROR);
+    return;
+  }
+  if (m_treeCtrl == nullptr) return;
+  // The book: the node under the root that holds the selection (a book node
+  // selected is its own book).
+  wxTreeItemId root = m_treeCtrl->GetRootItem();
+  wxTreeItemId book = m_treeCtrl->GetSelection();
+  while (book.IsOk() && m_treeCtrl->GetItemParent(book).IsOk() &&
+         m_treeCtrl->GetItemParent(book) != root)
+    book = m_treeCtrl->GetItemParent(book);
+  if (!book.IsOk() || book == root) return;
+  std::string name = lst::cp::Utf8ToAnsi(m_treeCtrl->GetItemText(book).utf8_string());
+  auto text = [&](unsigned id) { return lang.Text(OwnerHandle(), id); };
+  auto groupsFolder = [&](const wxTreeItemId& node) {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = m_treeCtrl->GetFirstChild(node, cookie); c.IsOk();
+         c = m_treeCtrl->GetNextChild(node, cookie))
+      if (m_treeCtrl->GetItemText(c) == FromAnsi(text(56))) return c;
+    return wxTreeItemId();
+  };
+  auto reloadGroups = [&](unsigned groupFile) {
+    m_treeCtrl->SelectItem(root);
+    wxTreeItemId folder = groupsFolder(book);
+    if (folder.IsOk()) m_treeCtrl->DeleteChildren(folder);
+    m_treeCtrl->SelectItem(book);
+    if (folder.IsOk()) AddGroupNodes(folder, text(groupFile));
+  };
+  auto dropStore = [&](unsigned storeFile) {
+    m_treeCtrl->SelectItem(root);
+    lst::destinations::SelectionKeeper(m_szModuleFolder, m_selection, OwnerHandle(), m_bHelpSuppressed)
+        .ClearBookSelections(name);
+    std::string path = m_strDataFolder + "/" + text(storeFile);
+    if (lst::FileExists(path) && std::remove(path.c_str()) != 0) {
+      ShowLangMessage(344, 574, MB_ICONERROR);
+      return;
+    }
+    m_treeCtrl->SelectItem(book);
+  };
+  if (name == text(59)) {
+    reloadGroups(149);
+  } else if (name == text(60)) {
+    RefreshDeviceBook(lang);
+  } else if (name == text(61)) {
+    dropStore(152);
+  } else if (name == text(lst::IsVistaOrLater() ? 498 : 62)) {
+    dropStore(154);
+  } else if (name == text(66)) {
+    reloadGroups(158);
+  } else if (name == text(63)) {
+    m_treeCtrl->SelectItem(root);
+    m_treeCtrl->SelectItem(book);
+  }
+}
+
+void CLSTDialog::RefreshDeviceBook(const LangModule& lang) {
+  RefreshLock lock(*this);
+  int index = m_probes.m_nCurrentDevice;
+  if (index < 0) {
+    ShowLangMessage(211, 574, MB_ICONEXCLAMATION);
+    return;
+  }
+  m_nRefreshFlag = 1;
+  std::string keyPath, name, stored;
+  HKEY key = nullptr;
+  bool read = lang.Name(OwnerHandle(), 515, keyPath) &&
+              RegOpenKeyEx(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ | KEY_SET_VALUE, &key) ==
+                  ERROR_SUCCESS;
+  read = read && ReadText(key, lst::device::kName + std::to_string(index), lst::device::kNameBytes, &name) &&
+         ReadText(key, lst::device::kAddress + std::to_string(index), lst::device::kAddressBytes, &stored);
+  if (!read) {
+    if (key != nullptr) RegCloseKey(key);
+    ShowLangMessage(342, 574, MB_ICONERROR);
+    m_nRefreshFlag = 0;
+    return;
+  }
+  // The address that answers: the stored one, else the one its name has now.
+  std::string answered;
+  uint8_t reachable = 0;
+  bool cryptoMissing = m_probes.ProbeDeviceBookOnRefresh(stored, &reachable) == -100;
+  if (!cryptoMissing && reachable) {
+    answered = stored;
+  } else if (!cryptoMissing) {
+    std::string resolved;
+    if (ResolveHostToIpv4(name, &resolved) && resolved != stored) {
+      reachable = 0;
+      cryptoMissing = m_probes.ProbeDeviceBookOnRefresh(resolved, &reachable) == -100;
+      std::string value = lst::device::kAddress + std::to_string(index);
+      if (!cryptoMissing && reachable &&
+          RegSetValueEx(key, value.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(resolved.c_str()),
+                        static_cast<DWORD>(resolved.size())) == ERROR_SUCCESS)
+        answered = resolved;
+    }
+  }
+  RegCloseKey(key);
+  if (answered.empty()) {
+    m_nRefreshFlag = 0;
+    OnDeviceSetting();
+    return;
+  }
+  m_strCurrentDeviceAddress = answered;
+  lst::destinations::SelectionKeeper(m_szModuleFolder, m_selection, OwnerHandle(), m_bHelpSuppressed)
+      .ClearBookSelections(lang.Text(OwnerHandle(), 60));
+  if (int rc = DeleteDeviceBookFiles(lang); rc != 0) {
+    ShowLangMessage(static_cast<unsigned>(rc), 574, MB_ICONERROR);
+    return;  // the flag stays: the next opening fetches without a probe
+  }
+  m_treeCtrl->SelectItem(m_treeCtrl->GetRootItem());
+  DropDeviceGroupsAndSelections(lang);
+  m_treeCtrl->SelectItem(wxTreeItemId(m_deviceItem));
 }
 
 }  // namespace lst::core

@@ -251,6 +251,11 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   int DeleteDeviceBookFiles(const class LangModule& lang);
   void DropDeviceGroupsAndSelections(const class LangModule& lang);
   void LeaveDeviceBook(void* target);
+  void OnRefreshBook();
+  void RefreshDeviceBook(const class LangModule& lang);
+  // Set while a refresh hands a just-probed device to the book opening.
+  int32_t m_nRefreshFlag = 0;
+  std::string m_strCurrentDeviceAddress;
 
   lst::destinations::AdderState m_adderState;
   lst::destinations::DestinationLists m_destLists;

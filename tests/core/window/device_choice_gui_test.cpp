@@ -11,6 +11,7 @@
 #include "core/window/viewer_session.h"
 #include "platform/env.h"
 #include "platform/registry.h"
+#include "tests/core/window/device_key.h"
 #include "tests/core/window/folder_dialog.h"
 #include "tests/core/window/window_script.h"
 #include "tests/store/store_fixture.h"
@@ -21,17 +22,9 @@ using lst::test::Script;
 
 namespace {
 
-constexpr const char* kDeviceKey = "Software\\KANDRELDATA\\Discovery\\Listara";
-
-void Put(const std::string& name, const std::string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kDeviceKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                           &key, nullptr),
-            (LONG)ERROR_SUCCESS);
-  RegSetValueEx(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(key);
-}
+using lst::test::kDeviceKey;
+const auto Put = lst::test::PutDeviceValue;
+const auto Get = lst::test::GetDeviceValue;
 
 class DeviceChoiceTest : public lst::test::StoreTest {
  protected:
