@@ -3,8 +3,11 @@
 #pragma once
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/registry.h"
 
@@ -41,6 +44,24 @@ inline std::string SetUpBenchProfile(const char* stageDir) {
   RegSetValueEx(key, "EnableLog", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
   RegCloseKey(key);
   return root;
+}
+
+// The median wall time in ms of each function, timed in turn runs times.
+inline std::vector<double> InterleavedMediansMs(const std::vector<void (*)()>& fns, int runs) {
+  std::vector<std::vector<double>> times(fns.size());
+  for (int r = 0; r < runs; ++r)
+    for (size_t i = 0; i < fns.size(); ++i) {
+      auto start = std::chrono::steady_clock::now();
+      fns[i]();
+      times[i].push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+  std::vector<double> medians;
+  for (auto& t : times) {
+    std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+    medians.push_back(t[t.size() / 2]);
+  }
+  return medians;
 }
 
 }  // namespace lst::bench

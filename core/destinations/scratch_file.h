@@ -10,6 +10,19 @@
 
 namespace lst::destinations {
 
+// Keys of the entries.
+namespace scratch_keys {
+constexpr const char* kContactId = "Contact ID: ";
+constexpr const char* kAddressBook = "Address Book: ";
+constexpr const char* kImage = "Image: ";
+constexpr const char* kGroupName = "Group Name: ";
+constexpr const char* kGroupKey = "Group Key: ";
+constexpr const char* kDbFile = "DB File: ";
+constexpr const char* kRemoval = "Removal Status: ";
+constexpr const char* kFaxSelected = "Fax Selected: ";
+constexpr const char* kMailSelected = "Mail Selected: ";
+}  // namespace scratch_keys
+
 struct SelectionScratchFile {
   static constexpr const char* kContacts = "TempSel";
   static constexpr const char* kGroups = "TempGrpSel";

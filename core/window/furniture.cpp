@@ -65,18 +65,6 @@ wxMenu* PopupAt(wxMenu* menu, int pos) {
 
 wxWindow* Child(wxWindow* panel, int id) { return panel->FindWindow(id); }
 
-// The window's command ids lie above 0x7FFF, which wx checks for the sake of
-// one platform's 16-bit command words; GTK menus take any int.  The check is
-// off while menu items are made.
-class MenuIdCheckOff {
- public:
-  MenuIdCheckOff() : previous_(wxSetAssertHandler(nullptr)) {}
-  ~MenuIdCheckOff() { wxSetAssertHandler(previous_); }
-
- private:
-  wxAssertHandler_t previous_;
-};
-
 }  // namespace
 
 // --- the menu ---

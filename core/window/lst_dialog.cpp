@@ -44,6 +44,7 @@ CLSTDialog::CLSTDialog(wxWindow* parent, const std::string& instanceName)
       instanceName_(instanceName) {
   CreateControls();
   BindFurniture();
+  BindDestinationArea();
 
   // Message map.
   Bind(wxEVT_CLOSE_WINDOW, &CLSTDialog::OnClose, this);

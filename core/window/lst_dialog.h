@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/destinations/adders.h"
+#include "core/destinations/destination_lists.h"
 #include "core/window/device_probes.h"
 #include "core/window/dialog_core.h"
 #include "core/window/furniture_logic.h"
@@ -95,6 +97,20 @@ enum : int {
   kCmdUploadLast = 32980,
   kCmdHelpContents = 57667,
   kCmdToolBar = 59392,
+};
+
+// The window's command ids lie above 0x7FFF, which wx checks for the sake of
+// one platform's 16-bit command words; GTK menus take any int.  The check is
+// off while menu items are made.
+class MenuIdCheckOff {
+ public:
+  MenuIdCheckOff() : previous_(wxSetAssertHandler(nullptr)) {}
+  ~MenuIdCheckOff() { wxSetAssertHandler(previous_); }
+  MenuIdCheckOff(const MenuIdCheckOff&) = delete;
+  MenuIdCheckOff& operator=(const MenuIdCheckOff&) = delete;
+
+ private:
+  wxAssertHandler_t previous_;
 };
 
 // Name the main window carries, so that tests and tools can find it.
@@ -221,6 +237,61 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   lst::destinations::SelectionState m_selection;
   DeviceProbes m_probes{*this};
   int32_t g_nDeviceFamily = 0;
+
+  // --- destinations: adding, the Selected lists, the confirm ---
+  // The tree's selected node as the adders see it.
+  struct PickNode {
+    int32_t bookCode = 0;  // 1002..1007, 0 for none
+    bool groupNode = false;
+    bool groupsFolder = false;
+    lst::destinations::BookContext book;
+    std::string groupFile;
+  };
+  PickNode SelectedPickNode();
+  void BindDestinationArea();
+  void AddDestinations(lst::destinations::DestKind kind);
+  void AddEmailDestinations() { AddDestinations(lst::destinations::DestKind::kMail); }
+  void AddFaxDestinations() { AddDestinations(lst::destinations::DestKind::kFax); }
+  void ShowDestinationLimitMessage();
+  // The contact list read again for the selected node, with the pick's images.
+  void ReopenSelectedNode();
+  void RebuildDestinationLists();
+  void RemoveSelectedEmailDestinations();
+  void RemoveSelectedFaxDestinations();
+  void RemoveSelectedDestinations(lst::destinations::DestKind kind);
+  // Selected E-Mail or Selected Fax.
+  wxListCtrl* DestinationList(lst::destinations::DestKind kind) const;
+  bool UpdateOkButton();
+  void OnConfirmDestinations();
+  void OnSelectButton(lst::destinations::DestKind kind);
+  void OnListDoubleClick();
+  void OnSelectedListChanged(lst::destinations::DestKind kind);
+  void OnSelectedListSetFocus(lst::destinations::DestKind kind);
+  void OnSelectedListKillFocus(lst::destinations::DestKind kind, wxWindow* next);
+  void OnSelectedListContextMenu(lst::destinations::DestKind kind, bool fromKeyboard);
+  // --- device choice ---
+  // The command's own id tells the entry (32853 + n).
+  void OnUploadDevice(int commandId);
+  void OnDeviceSetting();
+  wxMenu* UploadSubmenu();
+  bool IsDeviceBookNode(const wxTreeItemId& item) const;
+  // The device book's two store files deleted: 0, or the message 102 / 344.
+  int DeleteDeviceBookFiles(const class LangModule& lang);
+  void DropDeviceGroupsAndSelections(const class LangModule& lang);
+  void LeaveDeviceBook(void* target);
+  void OnRefreshBook();
+  void RefreshDeviceBook(const class LangModule& lang);
+  // Set while a refresh hands a just-probed device to the book opening.
+  int32_t m_nRefreshFlag = 0;
+  std::string m_strCurrentDeviceAddress;
+
+  lst::destinations::AdderState m_adderState;
+  lst::destinations::DestinationLists m_destLists;
+  lst::destinations::PickTerms m_pickTerms;
+  uint8_t m_bTreeClicked = 0;
+  uint8_t m_bMailDeleteTarget = 0;
+  uint8_t m_bFaxDeleteTarget = 0;
+  uint8_t m_bKeepDestListSelection = 0;
 
   wxTreeCtrl* m_treeCtrl = nullptr;
   lst::controls::CColoredListCtrl* m_contactList = nullptr;

@@ -1,6 +1,9 @@
 // Drives the viewer's main window from inside its own event loop in GUI tests.
 #pragma once
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/timer.h>
 
 #include <chrono>
@@ -50,6 +53,17 @@ class Script : public wxTimer {
   size_t next_ = 0;
   std::chrono::steady_clock::time_point start_;
 };
+
+// Saves the screen's rectangle r as a PNG.
+inline void SaveScreen(const wxRect& r, const char* path) {
+  wxScreenDC screen;
+  wxBitmap bmp(r.width, r.height);
+  wxMemoryDC mem(bmp);
+  mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+  mem.SelectObject(wxNullBitmap);
+  wxInitAllImageHandlers();
+  bmp.SaveFile(path, wxBITMAP_TYPE_PNG);
+}
 
 // A step that lets the window run for a while.
 inline Script::Step Wait(int ms) {

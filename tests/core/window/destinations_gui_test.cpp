@@ -1,0 +1,231 @@
+// Picking destinations in the main window: buttons, context commands and the
+// double-click, the Selected lists, removal and the confirm's result file.
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/treectrl.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "common/controls/colored_list.h"
+#include "common/ui/wxstart.h"
+#include "core/window/lst_dialog.h"
+#include "core/window/viewer_session.h"
+#include "platform/env.h"
+#include "tests/core/window/folder_dialog.h"
+#include "tests/core/window/window_script.h"
+#include "tests/store/store_fixture.h"
+
+using namespace lst::core;
+using lst::test::Command;
+using lst::test::Script;
+
+namespace {
+
+void Press(wxFrame* f, int id) {
+  wxCommandEvent e(wxEVT_BUTTON, id);
+  f->GetEventHandler()->ProcessEvent(e);
+}
+
+class PickTest : public lst::test::StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    ResetModuleState();
+    ASSERT_TRUE(lst::ui::EnsureWx());
+    lst::test::WriteFile(temp_ + "/printers", "Office\tGeneric Laser\tsocket://127.0.0.1\n");
+    setenv("LISTARA_PRINTERS", (temp_ + "/printers").c_str(), 1);
+    ViewerSession& s = Session();
+    s.selectionMode = 1;
+    s.faxAllowed = 1;
+    s.mailAllowed = 1;
+    s.maxDestinations = 100;
+    std::strcpy(s.printerName, "Office");
+    result_ = temp_ + "/result.dat";
+    std::strcpy(s.resultPath, result_.c_str());
+    // 1 both, 2 fax, 3 e-mail, 4 both; group 5 of 1 and 4.
+    ContactFileFixture contacts;
+    const char* names[] = {"Anna A", "Bert B", "Carl C", "Dora D"};
+    for (int k = 1; k <= 4; ++k) {
+      auto& c = contacts.Slot(k, names[k - 1], "");
+      std::strcpy(c.DisplayName, names[k - 1]);
+      if (k != 3) std::strcpy(c.FirstFaxNumber, ("55" + std::to_string(k)).c_str());
+      if (k != 2) std::strcpy(c.EmailAddress, ("m" + std::to_string(k) + "@x").c_str());
+    }
+    Write(lst::test::kPrivate, contacts.Build());
+    GroupFileFixture groups;
+    groups.Group(5, "Team", {1, 4});
+    Write(lst::test::kPrivateGroups, groups.Build());
+  }
+  void TearDown() override {
+    unsetenv("LISTARA_PRINTERS");
+    ResetModuleState();
+    StoreTest::TearDown();
+  }
+  int Run(std::vector<Script::Step> steps) {
+    lst::test::FolderDialog dialog(common_, "PickTest");
+    dialog_ = &dialog;
+    Script script(std::move(steps));
+    int result = dialog.DoModal();
+    EXPECT_TRUE(script.finished());
+    EXPECT_FALSE(script.timedOut);
+    dialog_ = nullptr;
+    return result;
+  }
+  // Selects the child of a node with this code and reads the list for it.
+  void Open(void* parent, int32_t code) {
+    wxTreeCtrl* tree = dialog_->m_treeCtrl;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree->GetFirstChild(wxTreeItemId(parent), cookie); c.IsOk();
+         c = tree->GetNextChild(wxTreeItemId(parent), cookie))
+      if (dialog_->NodeCode(c) == code) {
+        tree->SelectItem(c);
+        dialog_->ReopenSelectedNode();
+        return;
+      }
+    ADD_FAILURE() << "no node " << code;
+  }
+  // Selects exactly the contact rows of these keys.
+  void SelectKeys(std::initializer_list<int32_t> keys) {
+    wxListCtrl* list = dialog_->m_contactList;
+    for (size_t i = 0; i < dialog_->m_rows.size(); ++i) {
+      bool want = std::find(keys.begin(), keys.end(), dialog_->m_rows[i]->ItemKey) != keys.end();
+      list->SetItemState(static_cast<long>(i), want ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+    }
+  }
+  int ImageOf(int32_t key) {
+    for (auto* r : dialog_->m_rows)
+      if (r->ItemKey == key) return r->Image;
+    return -9;
+  }
+  std::string Column(wxListCtrl* list, long row, int col) { return list->GetItemText(row, col).utf8_string(); }
+
+  lst::test::FolderDialog* dialog_ = nullptr;
+  std::string result_;
+};
+
+TEST_F(PickTest, PickRemoveAndConfirm) {
+  lst::test::BoxRecorder boxes;
+  int result = Run({[&](wxFrame* f) {
+                      Open(dialog_->m_privateItem, kNodePrivateContacts);
+                      EXPECT_EQ(dialog_->m_rows.size(), 4u);
+                      EXPECT_FALSE(f->FindWindow(kIdConfirm)->IsEnabled());
+                      // Select Email over a both-kind row and an e-mail row.
+                      SelectKeys({1, 3});
+                      Press(f, kIdSelectEmail);
+                      EXPECT_EQ(ImageOf(1), 6);
+                      EXPECT_EQ(ImageOf(3), 3);
+                      EXPECT_EQ(dialog_->m_selectedEmail->GetItemCount(), 2);
+                      EXPECT_TRUE(f->FindWindow(kIdConfirm)->IsEnabled());
+                      // Select Fax over an e-mail-only row does not add.
+                      SelectKeys({3});
+                      Press(f, kIdSelectFax);
+                      EXPECT_EQ(dialog_->m_selectedFax->GetItemCount(), 0);
+                      // The context command adds the fax row.
+                      SelectKeys({2});
+                      Command(f, kCmdSelectFaxCommand);
+                      EXPECT_EQ(ImageOf(2), 2);
+                      EXPECT_EQ(dialog_->m_selectedFax->GetItemCount(), 1);
+                      EXPECT_EQ(Column(dialog_->m_selectedFax, 0, 0), "Bert B");
+                      EXPECT_EQ(Column(dialog_->m_selectedFax, 0, 3), "552");
+                      // Double-click under Both: image 4 becomes 7.
+                      f->GetMenuBar()->Check(kCmdTypeBoth, true);
+                      SelectKeys({4});
+                      dialog_->OnListDoubleClick();
+                      EXPECT_EQ(ImageOf(4), 7);
+                      EXPECT_EQ(dialog_->m_selection.g_nSelectedContactCount, 4);
+                      EXPECT_EQ(dialog_->m_selection.m_nMailDestCount, 3);
+                      EXPECT_EQ(dialog_->m_selection.m_nFaxDestCount, 2);
+                      // Newest first.
+                      EXPECT_EQ(Column(dialog_->m_selectedEmail, 0, 0), "Dora D");
+                      EXPECT_EQ(Column(dialog_->m_selectedFax, 0, 0), "Dora D");
+                      return true;
+                    },
+                    [&](wxFrame* f) {
+                      // Remove Carl's e-mail row.
+                      wxListCtrl* mail = dialog_->m_selectedEmail;
+                      EXPECT_EQ(Column(mail, 1, 0), "Carl C");
+                      mail->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                      Press(f, kIdRemoveEmail);
+                      EXPECT_EQ(mail->GetItemCount(), 2);
+                      EXPECT_EQ(ImageOf(3), 1);
+                      EXPECT_EQ(dialog_->m_selection.m_nMailDestCount, 2);
+                      return true;
+                    },
+                    lst::test::Wait(300),
+                    [&](wxFrame* f) {
+                      if (const char* shot = std::getenv("LISTARA_SHOT"))
+                        lst::test::SaveScreen(f->GetScreenRect(), shot);
+                      Press(f, kIdConfirm);
+                      return true;
+                    }});
+  EXPECT_EQ(result, 1);
+  std::string bytes = lst::test::ReadFile(result_);
+  ASSERT_EQ(bytes.size(), 8u + 2 * 1268 + 2 * 1308);
+  EXPECT_EQ(bytes.substr(0, 8), std::string("\2\0\0\0\2\0\0\0", 8));
+  EXPECT_EQ(bytes.substr(8 + 618, 8), std::string("m\0" "1\0@\0x\0", 8));  // entry order
+  EXPECT_EQ(bytes.substr(8 + 1268 + 618, 8), std::string("m\0" "4\0@\0x\0", 8));
+  EXPECT_EQ(bytes.substr(8 + 2 * 1268 + 618, 8), std::string("5\0" "5\0" "2\0\0\0", 8));
+  EXPECT_FALSE(lst::FileExists(profile_ + "/TempSel.dat"));
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(PickTest, FailedWriteKeepsTheWindowAndTheLists) {
+  lst::test::BoxRecorder boxes;
+  std::string blocked = temp_ + "/blocked";
+  lst::test::WriteFile(blocked + "/x", "");
+  std::strcpy(Session().resultPath, blocked.c_str());  // a folder: cannot be replaced
+  int result = Run({[&](wxFrame* f) {
+                      Open(dialog_->m_privateItem, kNodePrivateContacts);
+                      SelectKeys({1});
+                      Press(f, kIdSelectEmail);
+                      Press(f, kIdConfirm);
+                      EXPECT_EQ(boxes.boxes.size(), 1u);
+                      EXPECT_TRUE(f->IsShown());
+                      EXPECT_EQ(dialog_->m_selectedEmail->GetItemCount(), 1);
+                      EXPECT_TRUE(lst::FileExists(profile_ + "/TempSel.dat"));
+                      // A second confirm to a good path writes the same pick.
+                      std::strcpy(Session().resultPath, result_.c_str());
+                      Press(f, kIdConfirm);
+                      return true;
+                    }});
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "A file could not be written.");
+  EXPECT_EQ(boxes.boxes[0].caption, "Address Book");
+  EXPECT_EQ(boxes.boxes[0].flags, MB_ICONERROR);
+  EXPECT_EQ(lst::test::ReadFile(result_).size(), 8u + 1268);
+}
+
+TEST_F(PickTest, GroupsFolderPickOverTheLimit) {
+  lst::test::BoxRecorder boxes;
+  Session().maxDestinations = 1;
+  // The list shows "Solo" (one member) before "Team" (two): Solo fits, Team
+  // goes over the maximum by two.
+  GroupFileFixture groups;
+  groups.Group(5, "Team", {1, 4});
+  groups.Group(6, "Solo", {3});
+  Write(lst::test::kPrivateGroups, groups.Build());
+  Run({[&](wxFrame* f) {
+         wxTreeCtrl* tree = dialog_->m_treeCtrl;
+         wxTreeItemIdValue cookie;
+         wxTreeItemId folder = tree->GetFirstChild(wxTreeItemId(dialog_->m_privateItem), cookie);
+         EXPECT_EQ(dialog_->NodeCode(folder), kNodePrivateGroups);
+         // The group nodes are read at start-up from the file above.
+         tree->SelectItem(folder);
+         dialog_->ReopenSelectedNode();
+         EXPECT_EQ(dialog_->m_rows.size(), 2u);
+         for (long i = 0; i < 2; ++i)
+           dialog_->m_contactList->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+         Command(f, kCmdSelectEmailCommand);
+         EXPECT_EQ(dialog_->m_selection.m_nMailDestCount, 1);
+         EXPECT_EQ(dialog_->m_selectedEmail->GetItemCount(), 1);
+         Command(f, kCmdExit);
+         return true;
+       }});
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].caption, "Destinations");
+  EXPECT_NE(boxes.boxes[0].text.find("Please remove 2 destination(s)."), std::string::npos);
+}
+
+}  // namespace
