@@ -283,7 +283,7 @@ bool CLSTDialog::OnInitDialog() {
     m_bVCardAvailable = 1;
   else
     ShowLangMessage(344, 574, MB_ICONERROR);
-  if (!VCardEngineAvailable()) m_bVCardAvailable = 0;
+  if (!VCardEngineAvailable(m_szModuleFolder)) m_bVCardAvailable = 0;
   if (m_bVCardAvailable == 0) {
     RemoveItem(kCmdVCardExport);
     RemoveItem(kCmdVCardImport);
