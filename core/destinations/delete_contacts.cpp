@@ -11,19 +11,7 @@
 namespace lst::destinations {
 namespace {
 
-constexpr const char* kContactId = "Contact ID: ";
-constexpr const char* kAddressBook = "Address Book: ";
-constexpr const char* kImage = "Image: ";
-constexpr const char* kGroupName = "Group Name: ";
-constexpr const char* kGroupKey = "Group Key: ";
-constexpr const char* kRemoval = "Removal Status: ";
-constexpr const char* kFaxSelected = "Fax Selected: ";
-constexpr const char* kMailSelected = "Mail Selected: ";
-
-void Put(const std::string& file, const std::string& section, const char* key,
-         const char* value) {
-  WritePrivateProfileString(section.c_str(), key, value, file.c_str());
-}
+using namespace scratch;
 
 using core::g_bWorkerBusy;
 
@@ -150,7 +138,7 @@ void ContactDeleter::GiveUpSelections(const std::string& bookName,
     --state_.g_nSelectedContactCount;
     state_.LowerFor(h.image);
     Put(contacts, h.section, kRemoval, "1");
-    WritePrivateProfileString(h.section.c_str(), nullptr, nullptr, contacts.c_str());
+    DeleteSection(contacts, h.section);
     if (h.groupKey == 0) continue;
     if (int drop = keeper.ComputeGroupSelectionImage(privateBook, h.groupKey); drop != 0) {
       keeper.UpdateGroupScratchEntries(privateBook, h.groupKey, drop);

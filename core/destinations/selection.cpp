@@ -19,23 +19,8 @@ using lst::core::LangModule;
 
 namespace {
 
-constexpr const char* kContactId = "Contact ID: ";
-constexpr const char* kAddressBook = "Address Book: ";
-constexpr const char* kImage = "Image: ";
-constexpr const char* kGroupName = "Group Name: ";
-constexpr const char* kGroupKey = "Group Key: ";
-constexpr const char* kDbFile = "DB File: ";
-constexpr const char* kRemoval = "Removal Status: ";
-constexpr const char* kFaxSelected = "Fax Selected: ";
-constexpr const char* kMailSelected = "Mail Selected: ";
+using namespace scratch;
 
-bool Put(const std::string& file, const std::string& section, const char* key,
-         const std::string& value) {
-  return WritePrivateProfileString(section.c_str(), key, value.c_str(), file.c_str()) != FALSE;
-}
-void DeleteSection(const std::string& file, const std::string& section) {
-  WritePrivateProfileString(section.c_str(), nullptr, nullptr, file.c_str());
-}
 std::string Num(int v) { return std::to_string(v); }
 
 }  // namespace
