@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <strings.h>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -70,19 +72,19 @@ bool FaxCharsOnly(const char* text) {
   return std::strspn(text, "0123456789+-*#,") == std::strlen(text);
 }
 
-bool HasVcfExtension(const std::string& path) {
-  size_t slash = path.rfind('/');
-  size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-  return strcasecmp(path.c_str() + dot + 1, "vcf") == 0;
-}
-
 // Deletes a file that exists; false when it stays.
 bool RemoveIfThere(const std::string& path) {
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 }  // namespace
+
+bool IsVcfPath(const std::string& path) {
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  return strcasecmp(path.c_str() + dot + 1, "vcf") == 0;
+}
 
 bool ExportVCard(const std::string& folder, HWND owner, const Messenger& message,
                  const VCardExportSource& source, const std::string& chosenPath) {
@@ -145,7 +147,7 @@ VCardImport ImportVCard(const std::string& folder, HWND owner, const Messenger& 
     message(101, MB_ICONERROR);
     return VCardImport::Refused;
   }
-  if (!HasVcfExtension(chosenPath)) {
+  if (!IsVcfPath(chosenPath)) {
     message(383, MB_ICONERROR);
     return VCardImport::Refused;
   }

@@ -27,6 +27,9 @@ constexpr size_t kMaxVCardPath = 253;
 bool ExportVCard(const std::string& folder, HWND owner, const Messenger& message,
                  const VCardExportSource& source, const std::string& chosenPath);
 
+// The import's ".vcf" test, in any letter case.
+bool IsVcfPath(const std::string& path);
+
 enum class VCardImport {
   Refused,   // before the import book was touched
   Failed,    // the import book was emptied; the root stays selected

@@ -44,6 +44,7 @@ CLSTDialog::CLSTDialog(wxWindow* parent, const std::string& instanceName)
       instanceName_(instanceName) {
   CreateControls();
   BindFurniture();
+  BindTransferCommands();
 
   // Message map.
   Bind(wxEVT_CLOSE_WINDOW, &CLSTDialog::OnClose, this);
@@ -67,6 +68,7 @@ CLSTDialog::CLSTDialog(wxWindow* parent, const std::string& instanceName)
 }
 
 CLSTDialog::~CLSTDialog() {
+  if (m_deleteWorker.joinable()) m_deleteWorker.join();
   for (ContactListItem* row : m_rows) delete row;
   DeleteListImages();
   if (wxTheApp != nullptr)

@@ -3,9 +3,13 @@
 #include <wx/frame.h>
 #include <wx/string.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "core/destinations/clipboard.h"
 
 #include "core/window/device_probes.h"
 #include "core/window/dialog_core.h"
@@ -187,6 +191,31 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void OnSortCommand(int id);
   void OnUpdateSortCommand(int id);
   void OnColumnClick(wxListEvent& event);
+  // --- copy, paste, delete and vCard (callable directly; bound to their commands) ---
+  void CopyToClipboard();
+  void PasteFromClipboard();
+  void DeleteSelectedItems();
+  void OnExportVCard();
+  void OnImportVCard();
+  void BindTransferCommands();
+  // What copy, paste and delete make of a tree node.
+  lst::destinations::NodeKind NodeKindOf(const wxTreeItemId& item) const;
+  // The keys of the contact list's selected rows, in list order.
+  std::vector<int32_t> SelectedRowKeys() const;
+  // The child of a groups folder whose key is that of the first selected row;
+  // not ok when there is none (or no row is selected).
+  wxTreeItemId GroupsFolderChildOfSelection(const wxTreeItemId& folder) const;
+  bool IsGroupsFolder(const wxTreeItemId& item) const;
+  // Selects the root and then the node: the list is filled anew.
+  void ReselectNode(const wxTreeItemId& node);
+  void EnablePaste(bool enable);
+  // Hooks of the destination lists and the command states (their own issues).
+  void RebuildDestinationLists() {}
+  void RefreshCommandState() {}
+  lst::destinations::ContactClipboard m_clipboard;
+  uint8_t m_bKeepDestListSelection = 0;
+  std::shared_ptr<class DeleteWindowHost> m_deleteHost;
+  std::thread m_deleteWorker;
   // The rows behind the contact list (the list shows them in this order).
   std::vector<ContactListItem*> m_rows;
   // The pick's counts and flags, and the device probes of the window.

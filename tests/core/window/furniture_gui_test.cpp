@@ -413,16 +413,6 @@ TEST_F(FurnitureTest, AboutBoxVersionCases) {
   EXPECT_TRUE(rec.boxes.empty());
 }
 
-void SaveScreen(const wxRect& r, const char* path) {
-  wxScreenDC screen;
-  wxBitmap bmp(r.width, r.height);
-  wxMemoryDC mem(bmp);
-  mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-  mem.SelectObject(wxNullBitmap);
-  wxInitAllImageHandlers();
-  bmp.SaveFile(path, wxBITMAP_TYPE_PNG);
-}
-
 // The window as a user sees it, with the product's own strings (for a look):
 // LISTARA_SHOT names the PNG; LISTARA_SHOT_MODE "selection" opens selection
 // mode, "about" the About box.
@@ -448,11 +438,11 @@ TEST_F(FurnitureTest, Screenshot) {
     about.Show();
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
     lst::ui::PumpUntil([&] { return std::chrono::steady_clock::now() >= until; });
-    SaveScreen(about.GetScreenRect(), out);
+    lst::test::SaveScreen(about.GetScreenRect(), out);
     return;
   }
   Run({lst::test::Wait(800), [&](wxFrame* f) {
-         SaveScreen(f->GetScreenRect(), out);
+         lst::test::SaveScreen(f->GetScreenRect(), out);
          return true;
        }},
       common_);

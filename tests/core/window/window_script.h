@@ -1,6 +1,9 @@
 // Drives the viewer's main window from inside its own event loop in GUI tests.
 #pragma once
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/timer.h>
 
 #include <chrono>
@@ -60,6 +63,17 @@ inline Script::Step Wait(int ms) {
       *until = now + std::chrono::milliseconds(ms);
     return now >= *until;
   };
+}
+
+// Saves what the screen shows in the rectangle as a PNG.
+inline void SaveScreen(const wxRect& r, const char* path) {
+  wxScreenDC screen;
+  wxBitmap bmp(r.width, r.height);
+  wxMemoryDC mem(bmp);
+  mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+  mem.SelectObject(wxNullBitmap);
+  wxInitAllImageHandlers();
+  bmp.SaveFile(path, wxBITMAP_TYPE_PNG);
 }
 
 }  // namespace lst::test
