@@ -1,6 +1,7 @@
 // Copy, paste, delete and vCard from the main window, on the real store
 // library and vCard engine; file dialogs answered by wxTEST_DIALOG.
 #include <wx/filedlg.h>
+#include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/treectrl.h>
@@ -111,10 +112,12 @@ TEST_F(TransferGuiTest, CopyPasteThenDeleteOnTheWorker) {
   BoxRecorder rec;
   rec.answer = IDYES;
   size_t rowsAfterPaste = 0;
+  bool pasteAfterCopy = false, pasteAfterDelete = true;
   Run({[&](CLSTDialog& d) { return ShowPrivateRows(d, {0, 1}); },
        [&](CLSTDialog& d) {
          if (!ListFocused(d)) return false;
          lst::test::Command(&d, kCmdCopy);
+         pasteAfterCopy = d.GetMenuBar()->IsEnabled(kCmdPaste);
          lst::test::Command(&d, kCmdPaste);
          rowsAfterPaste = d.m_rows.size();
          return true;
@@ -125,8 +128,14 @@ TEST_F(TransferGuiTest, CopyPasteThenDeleteOnTheWorker) {
          lst::test::Command(&d, kCmdDelete);
          return true;
        },
-       [&](CLSTDialog& d) { return g_bWorkerBusy.load() == 0 && d.IsEnabled(); }});
+       [&](CLSTDialog& d) {
+         if (g_bWorkerBusy.load() != 0 || !d.IsEnabled()) return false;
+         pasteAfterDelete = d.GetMenuBar()->IsEnabled(kCmdPaste);
+         return true;
+       }});
   EXPECT_EQ(rowsAfterPaste, 4u);
+  EXPECT_TRUE(pasteAfterCopy);
+  EXPECT_FALSE(pasteAfterDelete);  // greyed until something is copied again
   EXPECT_EQ(Count(lst::test::kPrivate), 2);
   ASSERT_EQ(rec.boxes.size(), 1u);  // message 143, answered Yes
   EXPECT_EQ(rec.boxes[0].flags, UINT(MB_YESNO | MB_ICONQUESTION));
