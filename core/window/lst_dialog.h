@@ -195,6 +195,11 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void CopyToClipboard();
   void PasteFromClipboard();
   void DeleteSelectedItems();
+  // The same with the focus given: the tree's (true) or the contact list's.
+  void CopyToClipboard(bool treeFocus);
+  void PasteFromClipboard(bool treeFocus);
+  void DeleteSelectedItems(bool treeFocus);
+  bool TreeFocused() const;
   void OnExportVCard();
   void OnImportVCard();
   void BindTransferCommands();

@@ -149,7 +149,11 @@ void CLSTDialog::EnablePaste(bool enable) {
     m_toolBar->EnableTool(m_toolBar->GetToolByPos(3)->GetId(), enable);
 }
 
-void CLSTDialog::CopyToClipboard() {
+bool CLSTDialog::TreeFocused() const { return wxWindow::FindFocus() == m_treeCtrl; }
+
+void CLSTDialog::CopyToClipboard() { CopyToClipboard(TreeFocused()); }
+
+void CLSTDialog::CopyToClipboard(bool treeFocus) {
   wxTreeItemId node = m_treeCtrl->GetSelection();
   LangModule lang(m_szModuleFolder);
   if (!lang.ok()) {
@@ -161,7 +165,7 @@ void CLSTDialog::CopyToClipboard() {
     if (!child.IsOk()) return;  // no row, or no group of that key: nothing happens
     m_treeCtrl->SelectItem(child);
     m_treeCtrl->SetFocus();
-    CopyToClipboard();
+    CopyToClipboard(true);
     ReselectNode(node);
     return;
   }
@@ -169,7 +173,7 @@ void CLSTDialog::CopyToClipboard() {
   source.node = NodeKindOf(node);
   source.nodeKey = NodeCode(node);
   source.nodeText = lst::cp::Utf8ToAnsi(m_treeCtrl->GetItemText(node).utf8_string());
-  source.treeFocus = wxWindow::FindFocus() == m_treeCtrl;
+  source.treeFocus = treeFocus;
   source.selectedKeys = SelectedRowKeys();
   switch (lst::destinations::CopyToClipboard(m_clipboard, source)) {
     case CopyOutcome::Group: EnablePaste(false); break;
@@ -180,14 +184,17 @@ void CLSTDialog::CopyToClipboard() {
 
 void CLSTDialog::PasteFromClipboard() {
   wxWindow* focus = wxWindow::FindFocus();
-  if (focus != m_treeCtrl && focus != m_contactList) return;
+  if (focus == m_treeCtrl || focus == m_contactList) PasteFromClipboard(focus == m_treeCtrl);
+}
+
+void CLSTDialog::PasteFromClipboard(bool /*treeFocus*/) {
   wxTreeItemId node = m_treeCtrl->GetSelection();
   if (m_clipboard.contacts && !m_clipboard.group && IsGroupsFolder(node)) {
     wxTreeItemId child = GroupsFolderChildOfSelection(node);
     if (!child.IsOk()) return;  // nothing happens
     m_treeCtrl->SelectItem(child);
     m_treeCtrl->SetFocus();
-    PasteFromClipboard();
+    PasteFromClipboard(true);
     return;
   }
   Messenger message = [this](unsigned text, UINT flags) {
@@ -219,6 +226,16 @@ void CLSTDialog::PasteFromClipboard() {
 }
 
 void CLSTDialog::DeleteSelectedItems() {
+  wxWindow* focus = wxWindow::FindFocus();
+  if (focus == m_treeCtrl || focus == m_contactList) {
+    DeleteSelectedItems(focus == m_treeCtrl);
+  } else {
+    EnableItem(kCmdSelectAll, true);
+    g_bWorkerBusy = 0;
+  }
+}
+
+void CLSTDialog::DeleteSelectedItems(bool treeFocus) {
   g_bWorkerBusy = 1;
   auto end = [this] {
     RefreshCommandState();
@@ -234,7 +251,7 @@ void CLSTDialog::DeleteSelectedItems() {
     if (!child.IsOk()) return end();  // nothing happens
     m_treeCtrl->SelectItem(child);
     m_treeCtrl->SetFocus();
-    DeleteSelectedItems();
+    DeleteSelectedItems(true);
     ReselectNode(node);
     return;
   }
@@ -243,8 +260,7 @@ void CLSTDialog::DeleteSelectedItems() {
   };
   ContactDeleter deleter(m_szModuleFolder, OwnerHandle(), m_selection, m_bHelpSuppressed,
                          message);
-  wxWindow* focus = wxWindow::FindFocus();
-  if (focus == m_treeCtrl) {
+  if (treeFocus) {
     if (NodeKindOf(node) == NodeKind::PrivateGroup &&
         ShowLangMessage(142, 145, MB_YESNO | MB_ICONQUESTION) == IDYES) {
       bool deleted = deleter.DeletePrivateGroup(NodeCode(node), m_clipboard);
@@ -255,7 +271,7 @@ void CLSTDialog::DeleteSelectedItems() {
     return end();
   }
   std::vector<int32_t> keys = SelectedRowKeys();
-  if (focus != m_contactList || keys.empty()) {
+  if (keys.empty()) {
     EnableItem(kCmdSelectAll, true);
     return end();
   }

@@ -141,21 +141,39 @@ TEST_F(TransferGuiTest, CopyPasteThenDeleteOnTheWorker) {
   EXPECT_EQ(rec.boxes[0].flags, UINT(MB_YESNO | MB_ICONQUESTION));
 }
 
-// The groups folder with no row (or no group of the row's key): nothing happens.
-TEST_F(TransferGuiTest, GroupsFolderWithoutAMatchingGroupDoesNothing) {
+// In the private groups folder, Delete takes the group of the first selected
+// row (after message 142); with no row, nothing happens.
+TEST_F(TransferGuiTest, GroupsFolderViewDeletesTheRowsGroup) {
+  GroupFileFixture groups;
+  groups.Group(5, "Team", {1, 2});
+  Write(lst::test::kPrivateGroups, groups.Build());
   BoxRecorder rec;
   rec.answer = IDYES;
   int busyAfter = -1;
+  size_t boxesWithoutRow = 9, groupNodesAfter = 9;
   Run({[&](CLSTDialog& d) {
-    d.m_treeCtrl->SelectItem(Child(d, d.m_privateItem, kNodePrivateGroups));
+    wxTreeItemId folder = Child(d, d.m_privateItem, kNodePrivateGroups);
+    d.m_treeCtrl->SelectItem(folder);
     d.ClearRows();
-    d.DeleteSelectedItems();
-    d.CopyToClipboard();
+    d.DeleteSelectedItems(false);
+    d.CopyToClipboard(false);
     busyAfter = g_bWorkerBusy.load();
+    boxesWithoutRow = rec.boxes.size();
+    d.FillGroupList(lst::test::kPrivateGroups, "Private Address Book", lst::test::kPrivate);
+    d.m_contactList->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    d.DeleteSelectedItems(false);
+    groupNodesAfter = d.m_treeCtrl->GetChildrenCount(folder);
     return true;
   }});
   EXPECT_EQ(busyAfter, 0);
-  EXPECT_TRUE(rec.boxes.empty());
+  EXPECT_EQ(boxesWithoutRow, 0u);
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_EQ(rec.boxes[0].text, "Delete the selected group?");
+  EXPECT_EQ(groupNodesAfter, 0u);
+  EXPECT_EQ(g_bWorkerBusy.load(), 0);
+  OpenBook(lst::test::kPrivateGroups, 'r');
+  EXPECT_EQ(api_.RetriveNewGroupKey(), 1);  // group 5 is gone: no group left
+  api_.Close();
   EXPECT_EQ(Count(lst::test::kPrivate), 2);
 }
 
