@@ -11,7 +11,12 @@
 namespace lst::destinations {
 namespace {
 
-using namespace scratch;
+using namespace scratch_keys;
+
+void Put(const std::string& file, const std::string& section, const char* key,
+         const char* value) {
+  WritePrivateProfileString(section.c_str(), key, value, file.c_str());
+}
 
 using core::g_bWorkerBusy;
 
@@ -138,7 +143,7 @@ void ContactDeleter::GiveUpSelections(const std::string& bookName,
     --state_.g_nSelectedContactCount;
     state_.LowerFor(h.image);
     Put(contacts, h.section, kRemoval, "1");
-    DeleteSection(contacts, h.section);
+    WritePrivateProfileString(h.section.c_str(), nullptr, nullptr, contacts.c_str());
     if (h.groupKey == 0) continue;
     if (int drop = keeper.ComputeGroupSelectionImage(privateBook, h.groupKey); drop != 0) {
       keeper.UpdateGroupScratchEntries(privateBook, h.groupKey, drop);

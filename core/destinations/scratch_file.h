@@ -7,9 +7,21 @@
 #include <string>
 
 #include "platform/env.h"
-#include "platform/profile.h"
 
 namespace lst::destinations {
+
+// Keys of the entries.
+namespace scratch_keys {
+constexpr const char* kContactId = "Contact ID: ";
+constexpr const char* kAddressBook = "Address Book: ";
+constexpr const char* kImage = "Image: ";
+constexpr const char* kGroupName = "Group Name: ";
+constexpr const char* kGroupKey = "Group Key: ";
+constexpr const char* kDbFile = "DB File: ";
+constexpr const char* kRemoval = "Removal Status: ";
+constexpr const char* kFaxSelected = "Fax Selected: ";
+constexpr const char* kMailSelected = "Mail Selected: ";
+}  // namespace scratch_keys
 
 struct SelectionScratchFile {
   static constexpr const char* kContacts = "TempSel";
@@ -49,26 +61,5 @@ struct SelectionScratchFile {
     }
   }
 };
-
-// Key names of the entries, and writing them.
-namespace scratch {
-constexpr const char* kContactId = "Contact ID: ";
-constexpr const char* kAddressBook = "Address Book: ";
-constexpr const char* kImage = "Image: ";
-constexpr const char* kGroupName = "Group Name: ";
-constexpr const char* kGroupKey = "Group Key: ";
-constexpr const char* kDbFile = "DB File: ";
-constexpr const char* kRemoval = "Removal Status: ";
-constexpr const char* kFaxSelected = "Fax Selected: ";
-constexpr const char* kMailSelected = "Mail Selected: ";
-
-inline bool Put(const std::string& file, const std::string& section, const char* key,
-                const std::string& value) {
-  return WritePrivateProfileString(section.c_str(), key, value.c_str(), file.c_str()) != FALSE;
-}
-inline void DeleteSection(const std::string& file, const std::string& section) {
-  WritePrivateProfileString(section.c_str(), nullptr, nullptr, file.c_str());
-}
-}  // namespace scratch
 
 }  // namespace lst::destinations

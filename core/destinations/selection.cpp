@@ -19,8 +19,15 @@ using lst::core::LangModule;
 
 namespace {
 
-using namespace scratch;
+using namespace scratch_keys;
 
+bool Put(const std::string& file, const std::string& section, const char* key,
+         const std::string& value) {
+  return WritePrivateProfileString(section.c_str(), key, value.c_str(), file.c_str()) != FALSE;
+}
+void DeleteSection(const std::string& file, const std::string& section) {
+  WritePrivateProfileString(section.c_str(), nullptr, nullptr, file.c_str());
+}
 std::string Num(int v) { return std::to_string(v); }
 
 }  // namespace

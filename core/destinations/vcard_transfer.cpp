@@ -101,7 +101,7 @@ bool ExportVCard(const std::string& folder, HWND owner, const Messenger& message
     std::string contacts = SelectionScratchFile::ContactsPath();
     std::string section = SectionName(s.lang->Text(nullptr, 243), source.selEntryIndex);
     ProfileSnapshot snap(contacts.c_str());
-    file = snap.Get(section.c_str(), scratch::kDbFile);
+    file = snap.Get(section.c_str(), scratch_keys::kDbFile);
   }
   if (file.empty() || !store::OpenWithRetry(s.Open, s.Close, file.c_str(), 'r')) {
     warn(344, 0);

@@ -54,6 +54,17 @@ class Script : public wxTimer {
   std::chrono::steady_clock::time_point start_;
 };
 
+// Saves the screen's rectangle r as a PNG.
+inline void SaveScreen(const wxRect& r, const char* path) {
+  wxScreenDC screen;
+  wxBitmap bmp(r.width, r.height);
+  wxMemoryDC mem(bmp);
+  mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+  mem.SelectObject(wxNullBitmap);
+  wxInitAllImageHandlers();
+  bmp.SaveFile(path, wxBITMAP_TYPE_PNG);
+}
+
 // A step that lets the window run for a while.
 inline Script::Step Wait(int ms) {
   auto until = std::make_shared<std::chrono::steady_clock::time_point>();
@@ -63,17 +74,6 @@ inline Script::Step Wait(int ms) {
       *until = now + std::chrono::milliseconds(ms);
     return now >= *until;
   };
-}
-
-// Saves what the screen shows in the rectangle as a PNG.
-inline void SaveScreen(const wxRect& r, const char* path) {
-  wxScreenDC screen;
-  wxBitmap bmp(r.width, r.height);
-  wxMemoryDC mem(bmp);
-  mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-  mem.SelectObject(wxNullBitmap);
-  wxInitAllImageHandlers();
-  bmp.SaveFile(path, wxBITMAP_TYPE_PNG);
 }
 
 }  // namespace lst::test
