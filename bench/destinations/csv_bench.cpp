@@ -54,7 +54,7 @@ bool SetUp() {
   FreeLibrary(lang);
   g.files.contactPath = g.folder + g.files.contactFile;
   g.files.groupPath = g.folder + g.files.groupFile;
-  g.job.bookKind = kBookDevice;
+  g.job.bookKind = kCsvDevice;
   g.job.path = g.csv = g.root + "/book.csv";
   OpenWithRetry(g.api.Open, g.api.Close, g.job.groupFile.c_str(), 'w');
   for (int k = 1; k <= kGroups; ++k) {

@@ -130,8 +130,8 @@ void AppendContactRow(std::string& out, const ContactRecord& r, int32_t bookKind
                     r.LineSelection, r.OptionType, r.OverseaCalls, r.PrintTransmissionReport,
                     r.ShortProtocol, r.TransmissionType})
     Number(out, v);
-  bool noSubAddSid = bookKind == kBookMapi || bookKind == kBookOutlook ||
-                     bookKind == kBookFindResults;
+  bool noSubAddSid = bookKind == kCsvMapi || bookKind == kCsvOutlook ||
+                     bookKind == kCsvFindResults;
   Number(out, 0);  // UseDeviceSettings
   Number(out, noSubAddSid ? 0 : r.UseSubAddSID);
   Number(out, r.Compression);
@@ -175,8 +175,8 @@ CsvExportResult ExportCsv(const CsvExportJob& job, const CsvStoreApi& store, Csv
     return CsvExportResult::Failed;
   };
   const char* contactFile = job.contactFile.c_str();
-  const uint8_t large = job.bookKind == kBookDevice || job.bookKind == kBookImport ? 1 : 0;
-  const bool groupRows = job.bookKind != kBookFindResults && !job.groupFile.empty();
+  const uint8_t large = job.bookKind == kCsvDevice || job.bookKind == kCsvImport ? 1 : 0;
+  const bool groupRows = job.bookKind != kCsvFindResults && !job.groupFile.empty();
 
   // Count the rows.
   if (!store::OpenWithRetry(store.Open, store.Close, contactFile, 'r')) return fail(344);

@@ -16,12 +16,12 @@ extern const char* const kCsvFullHeader;
 
 // Books by their kind in an export job.
 enum CsvBookKind : int32_t {
-  kBookPrivate = 0,
-  kBookDevice = 1,
-  kBookMapi = 2,
-  kBookOutlook = 3,
-  kBookFindResults = 4,
-  kBookImport = 5,
+  kCsvPrivate = 0,
+  kCsvDevice = 1,
+  kCsvMapi = 2,
+  kCsvOutlook = 3,
+  kCsvFindResults = 4,
+  kCsvImport = 5,
 };
 
 // One group node of the book, in tree order.
@@ -34,7 +34,7 @@ struct CsvExportJob {
   std::string path;         // the CSV file to write
   std::string contactFile;  // store names of the book's two files
   std::string groupFile;    // empty for the find-results book
-  int32_t bookKind = kBookPrivate;
+  int32_t bookKind = kCsvPrivate;
   std::vector<CsvExportGroup> groups;  // copied from the tree by the command
 };
 

@@ -19,15 +19,7 @@ using lst::core::LangModule;
 
 namespace {
 
-constexpr const char* kContactId = "Contact ID: ";
-constexpr const char* kAddressBook = "Address Book: ";
-constexpr const char* kImage = "Image: ";
-constexpr const char* kGroupName = "Group Name: ";
-constexpr const char* kGroupKey = "Group Key: ";
-constexpr const char* kDbFile = "DB File: ";
-constexpr const char* kRemoval = "Removal Status: ";
-constexpr const char* kFaxSelected = "Fax Selected: ";
-constexpr const char* kMailSelected = "Mail Selected: ";
+using namespace scratch_keys;
 
 bool Put(const std::string& file, const std::string& section, const char* key,
          const std::string& value) {

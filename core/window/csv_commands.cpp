@@ -228,9 +228,9 @@ void CLSTDialog::OnExportCsv() {
     void* item;
     int32_t kind;
     unsigned contacts, groups;
-  } books[] = {{m_privateItem, ld::kBookPrivate, 148, 149}, {m_deviceItem, ld::kBookDevice, 150, 151},
-               {m_mapiItem, ld::kBookMapi, 152, 153},       {m_outlookItem, ld::kBookOutlook, 154, 155},
-               {m_findItem, ld::kBookFindResults, 156, 0},  {m_importItem, ld::kBookImport, 157, 158}};
+  } books[] = {{m_privateItem, ld::kCsvPrivate, 148, 149}, {m_deviceItem, ld::kCsvDevice, 150, 151},
+               {m_mapiItem, ld::kCsvMapi, 152, 153},       {m_outlookItem, ld::kCsvOutlook, 154, 155},
+               {m_findItem, ld::kCsvFindResults, 156, 0},  {m_importItem, ld::kCsvImport, 157, 158}};
   const Book* found = nullptr;
   for (const Book& b : books)
     if (b.item == book.GetID()) found = &b;
@@ -239,8 +239,8 @@ void CLSTDialog::OnExportCsv() {
   if (!lang.Name(OwnerHandle(), found->contacts, job->job.contactFile)) return;
   if (found->groups != 0 && !lang.Name(OwnerHandle(), found->groups, job->job.groupFile)) return;
   // The worker never reads the tree: the group nodes go with the job.
-  if (found->kind == ld::kBookPrivate || found->kind == ld::kBookDevice ||
-      found->kind == ld::kBookImport) {
+  if (found->kind == ld::kCsvPrivate || found->kind == ld::kCsvDevice ||
+      found->kind == ld::kCsvImport) {
     wxTreeItemIdValue cookie, inner;
     wxTreeItemId folder = m_treeCtrl->GetFirstChild(book, cookie);
     for (wxTreeItemId g = folder.IsOk() ? m_treeCtrl->GetFirstChild(folder, inner) : wxTreeItemId();

@@ -15,6 +15,7 @@
 #include "common/password_scramble.h"
 #include "common/ldap_password.h"
 #include "common/snmp_settings.h"
+#include "common/vcard/vcard_engine.h"
 #include "core/destinations/scratch_file.h"
 #include "core/window/lang_strings.h"
 #include "core/window/viewer_session.h"
@@ -132,7 +133,15 @@ ScreenRect PlaceRestoredRect(const ScreenRect& stored, const std::vector<ScreenR
 
 int32_t CompareWabVersion() { return 0; }
 
-bool VCardEngineAvailable() { return true; }
+bool VCardEngineAvailable(const std::string& moduleFolder) {
+  HMODULE engine = LoadLibrary(lst::JoinPath(moduleFolder, lst::vcard::kEngineFile).c_str());
+  if (engine == nullptr) return false;
+  bool bound = GetProcAddress(engine, lst::vcard::kWriteContactVCard) != nullptr &&
+               GetProcAddress(engine, lst::vcard::kReadContactVCard) != nullptr &&
+               GetProcAddress(engine, lst::vcard::kFormattedNameLine) != nullptr;
+  FreeLibrary(engine);
+  return bound;
+}
 
 int TypeSelectionCheck(int32_t value, bool faxAllowed, bool mailAllowed) {
   switch (value) {

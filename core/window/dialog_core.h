@@ -50,10 +50,9 @@ int64_t WindowRectCheck(int32_t left, int32_t top, int32_t right, int32_t bottom
 // not, negative on an error.  There is no such library here: always 0.
 int32_t CompareWabVersion();
 
-// True when our vCard engine can be used; it stands where the two COM classes
-// were tested.  The engine (common/vcard) is a static part of the program, so it
-// is always there.
-bool VCardEngineAvailable();
+// True when the vCard engine loads from the module folder and its exports
+// bind; it stands where the two COM classes were tested.
+bool VCardEngineAvailable(const std::string& moduleFolder);
 
 // Height of the strip at the top of a window rectangle taken as its title bar.
 constexpr int32_t kTitleBarHeight = 24;

@@ -45,6 +45,7 @@ CLSTDialog::CLSTDialog(wxWindow* parent, const std::string& instanceName)
   CreateControls();
   BindFurniture();
   BindDestinationArea();
+  BindTransferCommands();
 
   // Message map.
   Bind(wxEVT_CLOSE_WINDOW, &CLSTDialog::OnClose, this);
@@ -70,6 +71,7 @@ CLSTDialog::CLSTDialog(wxWindow* parent, const std::string& instanceName)
 }
 
 CLSTDialog::~CLSTDialog() {
+  if (m_deleteWorker.joinable()) m_deleteWorker.join();
   for (ContactListItem* row : m_rows) delete row;
   DeleteListImages();
   if (wxTheApp != nullptr)
@@ -286,7 +288,7 @@ bool CLSTDialog::OnInitDialog() {
     m_bVCardAvailable = 1;
   else
     ShowLangMessage(344, 574, MB_ICONERROR);
-  if (!VCardEngineAvailable()) m_bVCardAvailable = 0;
+  if (!VCardEngineAvailable(m_szModuleFolder)) m_bVCardAvailable = 0;
   if (m_bVCardAvailable == 0) {
     RemoveItem(kCmdVCardExport);
     RemoveItem(kCmdVCardImport);

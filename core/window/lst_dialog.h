@@ -4,12 +4,16 @@
 #include <wx/string.h>
 #include <wx/treebase.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/destinations/adders.h"
 #include "core/destinations/destination_lists.h"
+#include "core/destinations/clipboard.h"
+
 #include "core/window/device_probes.h"
 #include "core/window/dialog_core.h"
 #include "core/window/furniture_logic.h"
@@ -231,6 +235,35 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void OnSortCommand(int id);
   void OnUpdateSortCommand(int id);
   void OnColumnClick(wxListEvent& event);
+  // --- copy, paste, delete and vCard (callable directly; bound to their commands) ---
+  void CopyToClipboard();
+  void PasteFromClipboard();
+  void DeleteSelectedItems();
+  // The same with the focus given: the tree's (true) or the contact list's.
+  void CopyToClipboard(bool treeFocus);
+  void PasteFromClipboard(bool treeFocus);
+  void DeleteSelectedItems(bool treeFocus);
+  bool TreeFocused() const;
+  void OnExportVCard();
+  void OnImportVCard();
+  void BindTransferCommands();
+  // What copy, paste and delete make of a tree node.
+  lst::destinations::NodeKind NodeKindOf(const wxTreeItemId& item) const;
+  // The keys of the contact list's selected rows, in list order.
+  std::vector<int32_t> SelectedRowKeys() const;
+  // The child of a groups folder whose key is that of the first selected row;
+  // not ok when there is none (or no row is selected).
+  wxTreeItemId GroupsFolderChildOfSelection(const wxTreeItemId& folder) const;
+  bool IsGroupsFolder(const wxTreeItemId& item) const;
+  // Selects the root and then the node: the list is filled anew.
+  void ReselectNode(const wxTreeItemId& node);
+  void EnablePaste(bool enable);
+  // Hook of the command states (their own issue).
+  void RefreshCommandState() {}
+  lst::destinations::ContactClipboard m_clipboard;
+  uint8_t m_bKeepDestListSelection = 0;
+  std::shared_ptr<class DeleteWindowHost> m_deleteHost;
+  std::thread m_deleteWorker;
   // The rows behind the contact list (the list shows them in this order).
   std::vector<ContactListItem*> m_rows;
   // The pick's counts and flags, and the device probes of the window.
@@ -291,7 +324,6 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   uint8_t m_bTreeClicked = 0;
   uint8_t m_bMailDeleteTarget = 0;
   uint8_t m_bFaxDeleteTarget = 0;
-  uint8_t m_bKeepDestListSelection = 0;
 
   wxTreeCtrl* m_treeCtrl = nullptr;
   lst::controls::CColoredListCtrl* m_contactList = nullptr;

@@ -499,7 +499,7 @@ class CsvExportTest : public CsvTest {
       api_.Close();
     }
   }
-  CsvExportJob Job(int32_t kind = kBookPrivate) {
+  CsvExportJob Job(int32_t kind = kCsvPrivate) {
     CsvExportJob job;
     job.path = root_ + "/out.csv";
     job.contactFile = lst::test::kPrivate;
@@ -534,7 +534,7 @@ TEST_F(CsvExportTest, GoldenFile) {
   EXPECT_EQ(sink.progress.back(), 5);
   EXPECT_TRUE(sink.messages.empty());
   // The find-results book: contact rows only, UseSubAddSID 0.
-  ASSERT_EQ(ExportCsv(Job(kBookFindResults), api_csv_, sink), CsvExportResult::Done);
+  ASSERT_EQ(ExportCsv(Job(kCsvFindResults), api_csv_, sink), CsvExportResult::Done);
   std::string results = lst::test::ReadFile(root_ + "/out.csv");
   EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 5);  // two inside Ann's row
   EXPECT_NE(results.find(",0,0,0,0,-2,,,,"), std::string::npos);
@@ -586,7 +586,7 @@ TEST_F(CsvExportTest, ImportBookIsEnumeratedWithItsLargeSlots) {
   ContactFileFixture book;
   std::strcpy(book.Slot(2500, "High", "Slot").FirstFaxNumber, "01");
   Write("ImportConDB", book.Build());
-  CsvExportJob job = Job(kBookImport);
+  CsvExportJob job = Job(kCsvImport);
   job.contactFile = "ImportConDB";
   job.groupFile = "ImportGrpDB";
   job.groups.clear();

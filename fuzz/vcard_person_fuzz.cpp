@@ -1,0 +1,34 @@
+// The vCard import on any bytes: the person of the first card, stored into a
+// record in the ANSI code page, written again and read back.
+#include <cstring>
+
+#include "common/vcard/person.h"
+#include "fuzz/fuzz_util.h"
+#include "fuzz/record_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  lst::fuzz::Input in(data, size);
+  lst::fuzz::UseCodePageOf(in.Byte());
+  lst::vcard::Person person;
+  if (!lst::vcard::ReadPerson(in.Rest(), person)) return 0;
+  ContactRecord rec;
+  std::memset(&rec, 0, sizeof rec);
+  lst::vcard::PersonToContact(person, rec);
+  lst::fuzz::CheckRecord(rec);
+  FUZZ_CHECK(rec.ContactKey == 0);
+
+  // What the export writes of that record is one card whose lines stay short.
+  std::string text = lst::vcard::WritePerson(lst::vcard::PersonFromContact(rec));
+  text = lst::vcard::InsertAfterSecondLine(
+      text, lst::vcard::FormattedNameLine(lst::vcard::PersonFromContact(rec).fileAs));
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t lf = text.find("\r\n", start);
+    FUZZ_CHECK(lf != std::string::npos && lf - start <= 75);
+    start = lf + 2;
+  }
+  lst::vcard::Person again;
+  FUZZ_CHECK(lst::vcard::ReadPerson(text, again));
+  FUZZ_CHECK(lst::vcard::Parse(text).size() == 1);
+  return 0;
+}
