@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/window/command_rules.h"
 #include "core/window/device_probes.h"
 #include "core/window/dialog_core.h"
 #include "core/window/furniture_logic.h"
@@ -177,8 +178,28 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void UpdateSelectionCounter();
   // The edit commands for the tree's node while the tree has the focus.
   void UpdateCommandsForTreeFocus();
-  // Sets the edit commands for a tree node (built with the book opening).
-  void SetEditCommands(int32_t /*nodeCode*/) {}
+  // --- command enabling ---
+  // New Contact, New Group, Properties, Delete, Copy, Paste: 1 enables the
+  // menu-bar item and its tool-bar button, 0 disables both, else both stay.
+  void SetEditCommands(int32_t newContact, int32_t newGroup, int32_t properties, int32_t del,
+                       int32_t copy, int32_t paste);
+  void SetEditCommands(const EditArgs& args);
+  // The menu-bar and tool-bar states from the node and the list's selection.
+  void RefreshCommandState();
+  // Select All on while a destination list has the focus, else off.
+  void UpdateSelectAllCommand();
+  // Selection mode: both destination lists deselected, their Remove buttons off,
+  // the delete targets cleared.
+  void ResetDestinationSide();
+  static void DeselectAll(wxListCtrl* list);
+  static int CountSelectedItems(wxListCtrl* list);
+  // The tree's selected node for the rules, and what the clipboard holds.
+  TreeNodeRef SelectedNodeRef() const;
+  TreeNodeRef NodeRefOf(const wxTreeItemId& item) const;
+  ClipboardState Clipboard() const;
+  MenuContext MenuContextNow() const;
+  // The focus is on the window or inside it (a generic list's rows).
+  static bool HasFocusIn(wxWindow* window);
   // Whether the caller's printer driver is language string 570 (asked once).
   bool CallerIs570();
   int m_nCallerIs570 = -1;
