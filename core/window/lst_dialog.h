@@ -28,6 +28,7 @@ class wxStatusBar;
 class wxToolBar;
 class wxTreeCtrl;
 class wxTreeItemId;
+class wxTreeEvent;
 
 namespace lst::controls {
 class CColoredListCtrl;
@@ -178,6 +179,20 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void UpdateSelectionCounter();
   // The edit commands for the tree's node while the tree has the focus.
   void UpdateCommandsForTreeFocus();
+  // --- opening a book ---
+  void OnTreeSelChanged(wxTreeEvent& event);
+  // Opens a node; oldItem is the node shown before (none at the first selection).
+  void OpenTreeNode(const wxTreeItemId& item, const wxTreeItemId& oldItem);
+  // Selects the node, or opens it again when it is selected already.
+  void ReselectTreeNode(const wxTreeItemId& item);
+  bool StoreHasContacts(const char* contactFile);
+  // Hooks: the destination lists are rebuilt after every opening; a failed
+  // device download lets the user choose another device.
+  void RebuildDestinationLists();
+  void ChooseDeviceAfterFailedDownload();
+  // 1 while the manager imports a book or the device book is downloaded.
+  uint8_t m_bDownloadRunning = 0;
+
   // --- command enabling ---
   // New Contact, New Group, Properties, Delete, Copy, Paste: 1 enables the
   // menu-bar item and its tool-bar button, 0 disables both, else both stay.
@@ -242,6 +257,30 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   wxRect m_destBarPlaceholder;
 
  private:
+  // Window state while a book is imported or downloaded: the window disabled,
+  // with greyExit Exit and the close box greyed too; all restored at its end.
+  class DownloadScope {
+   public:
+    DownloadScope(CLSTDialog& window, bool greyExit);
+    ~DownloadScope();
+    DownloadScope(const DownloadScope&) = delete;
+    DownloadScope& operator=(const DownloadScope&) = delete;
+
+   private:
+    CLSTDialog& window_;
+    bool greyExit_;
+  };
+  int ContactColumnCount() const;
+  void InsertContactColumn(int index, const std::string& text, int width);
+  void DeleteContactColumn(int index);
+  void InsertFuriganaSortItem(const std::string& text);
+  void AdaptColumns(int32_t code, const class LangModule& lang, bool groupsFolder);
+  void ShowCounter(const class LangModule& lang, unsigned prefix, int rows, int limit);
+  wxTreeItemId ChildWithCode(const wxTreeItemId& parent, int32_t code) const;
+  bool OpenImportedBook(const class LangModule& lang, const std::string& managerPath,
+                        unsigned contactFile, unsigned displayName);
+  bool OpenDeviceBook(const wxTreeItemId& item, int32_t code, const class LangModule& lang);
+  bool DownloadDeviceBook(const class LangModule& lang, bool refresh);
   void CreateControls();
   void DestroyDestinationArea();
   // Sets cancel on a running worker and waits (pumping) until it has ended.

@@ -2,6 +2,7 @@
 #pragma once
 #include <wx/frame.h>
 #include <wx/timer.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -50,6 +51,20 @@ class Script : public wxTimer {
   size_t next_ = 0;
   std::chrono::steady_clock::time_point start_;
 };
+
+// Runs the dialog modally through the steps and then Exit (command 32783);
+// the script must run through without its time-out.
+template <typename Dialog>
+void RunSteps(Dialog& dialog, std::vector<Script::Step> steps) {
+  steps.push_back([](wxFrame* f) {
+    Command(f, 32783);
+    return true;
+  });
+  Script script(std::move(steps));
+  dialog.DoModal();
+  EXPECT_TRUE(script.finished());
+  EXPECT_FALSE(script.timedOut);
+}
 
 // A step that lets the window run for a while.
 inline Script::Step Wait(int ms) {
