@@ -54,6 +54,7 @@ CLSTDialog::CLSTDialog(wxWindow* parent, const std::string& instanceName)
   Bind(wxEVT_MENU, &CLSTDialog::OnToggleStatusBar, this, kCmdStatusBar);
   Bind(wxEVT_MENU, &CLSTDialog::OnViewMode, this, kCmdViewLargeIcons, kCmdViewDetails);
   m_treeCtrl->Bind(wxEVT_TREE_SEL_CHANGED, &CLSTDialog::OnTreeSelChanged, this);
+  BindMenusAndKeys();
   // Enter (IDOK) and the hidden placeholder 3028 do nothing.
   Bind(
       wxEVT_MENU, [](wxCommandEvent&) {}, kCmdOk);

@@ -3,6 +3,7 @@
 #include <wx/frame.h>
 #include <wx/string.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,11 @@ class wxToolBar;
 class wxTreeCtrl;
 class wxTreeItemId;
 class wxTreeEvent;
+class wxContextMenuEvent;
+class wxMenuEvent;
+class wxKeyEvent;
+class wxHtmlHelpController;
+class wxPoint;
 
 namespace lst::controls {
 class CColoredListCtrl;
@@ -193,6 +199,29 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   // 1 while the manager imports a book or the device book is downloaded.
   uint8_t m_bDownloadRunning = 0;
 
+  // --- context menus, status texts, keys and help ---
+  // The context menu of the contact list or the tree, ready to show, or null
+  // when none is shown; made without showing it.  at: where it shows.
+  std::unique_ptr<wxMenu> PrepareContactListMenu(const wxPoint& screenPoint, bool byKey,
+                                                 wxPoint* at);
+  std::unique_ptr<wxMenu> PrepareTreeMenu(const wxPoint& screenPoint);
+  void OnContactListContextMenu(const wxPoint& screenPoint, bool byKey);
+  void OnTreeContextMenu(const wxPoint& screenPoint);
+  void OnContextMenuEvent(wxContextMenuEvent& event);
+  void OnMenuHighlight(wxMenuEvent& event);
+  void OnToolHover(wxCommandEvent& event);
+  void OnCharHook(wxKeyEvent& event);
+  void OnHelpButton(wxCommandEvent& event);
+  void OnHelpContents(wxCommandEvent& event);
+  // F1: the contents unless help is suppressed; always true.
+  bool OnHelpInfo();
+  // Opens the help book at a context id, or its index for 0; false after the message.
+  bool ShowHelp(int contextId);
+  struct HelpDeleter {
+    void operator()(wxHtmlHelpController* help) const;
+  };
+  std::unique_ptr<wxHtmlHelpController, HelpDeleter> m_help;
+
   // --- command enabling ---
   // New Contact, New Group, Properties, Delete, Copy, Paste: 1 enables the
   // menu-bar item and its tool-bar button, 0 disables both, else both stay.
@@ -281,6 +310,9 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
                         unsigned contactFile, unsigned displayName);
   bool OpenDeviceBook(const wxTreeItemId& item, int32_t code, const class LangModule& lang);
   bool DownloadDeviceBook(const class LangModule& lang, bool refresh);
+  std::unique_ptr<wxMenu> BuildContextMenu(const class LangModule& lang, bool listMenu);
+  static void ApplyMenuItems(wxMenu& menu, const MenuItems& items);
+  void BindMenusAndKeys();
   void CreateControls();
   void DestroyDestinationArea();
   // Sets cancel on a running worker and waits (pumping) until it has ended.

@@ -1,5 +1,6 @@
 // Opening the tree's nodes in the main window on store books: rows, counters,
 // columns, menus and the edit commands that follow.
+#include <wx/html/helpctrl.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -16,82 +17,18 @@
 #include "platform/registry.h"
 #include "tests/core/window/folder_dialog.h"
 #include "tests/core/window/window_script.h"
+#include "tests/core/window/book_window.h"
 #include "tests/store/store_fixture.h"
 
 using namespace lst::core;
 using lst::test::BoxRecorder;
 using lst::test::Command;
 using lst::test::Script;
+using lst::test::BookOpeningTest;
+using lst::test::kSettingsKey;
+using lst::test::PutDword;
 
 namespace {
-
-constexpr const char* kSettingsKey = "Software\\KANDRELDATA\\Listara\\Settings";
-
-void PutDword(const std::string& keyPath, const char* name, DWORD value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                           nullptr, &key, nullptr),
-            (LONG)ERROR_SUCCESS);
-  RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  RegCloseKey(key);
-}
-
-class BookOpeningTest : public lst::test::StoreTest {
- protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    ResetModuleState();
-    ASSERT_TRUE(lst::ui::EnsureWx());
-  }
-  // Runs the window with the installed language module, the steps, then Exit.
-  void Run(std::vector<Script::Step> steps) {
-    lst::test::FolderDialog dialog(common_, "BookOpeningTest");
-    w_ = &dialog;
-    lst::test::RunSteps(dialog, std::move(steps));
-    w_ = nullptr;
-  }
-  wxTreeItemId Child(void* parent, int32_t code) {
-    wxTreeCtrl* tree = w_->m_treeCtrl;
-    wxTreeItemIdValue cookie;
-    for (wxTreeItemId c = tree->GetFirstChild(wxTreeItemId(parent), cookie); c.IsOk();
-         c = tree->GetNextChild(wxTreeItemId(parent), cookie))
-      if (w_->NodeCode(c) == code) return c;
-    return {};
-  }
-  void Select(const wxTreeItemId& item) { w_->ReselectTreeNode(item); }
-  int Rows() const { return w_->m_contactList->GetItemCount(); }
-  std::string Counter() const { return w_->m_statusBar->GetStatusText(1).utf8_string(); }
-  bool MenuOn(int id) const { return w_->GetMenuBar()->IsEnabled(id); }
-  bool ToolOn(int id) const {
-    auto* tools = dynamic_cast<wxToolBar*>(w_->FindWindow(kIdToolBar));
-    return tools != nullptr && tools->GetToolEnabled(id);
-  }
-  // Menu-bar and tool-bar states of New Contact, New Group, Properties, Delete, Copy, Paste.
-  std::string Edit() const {
-    std::string s;
-    for (int id : {kCmdNewContact, kCmdNewGroup, kCmdProperties, kCmdDelete, kCmdCopy, kCmdPaste}) {
-      EXPECT_EQ(MenuOn(id), ToolOn(id)) << id;
-      s += MenuOn(id) ? '1' : '0';
-    }
-    return s;
-  }
-  std::vector<std::string> Columns() const {
-    std::vector<std::string> names;
-    for (int c = 0; c < w_->m_contactList->GetColumnCount(); ++c) {
-      wxListItem col;
-      col.SetMask(wxLIST_MASK_TEXT);
-      w_->m_contactList->GetColumn(c, col);
-      names.push_back(col.GetText().utf8_string());
-    }
-    return names;
-  }
-  // An empty, valid book file made by the store itself.
-  void EmptyBook(const char* file) {
-    ASSERT_TRUE(lst::store::OpenWithRetry(api_.Open, api_.Close, file, 'r'));
-    api_.Close();
-  }
-  lst::test::FolderDialog* w_ = nullptr;
-};
 
 TEST_F(BookOpeningTest, BooksRootFindAndImportNodes) {
   BoxRecorder rec;
@@ -294,6 +231,157 @@ TEST_F(BookOpeningTest, StoreHasContactsByFile) {
     return true;
   }});
   EXPECT_FALSE(std::filesystem::exists(Path("PublicConDB")));
+}
+
+}  // namespace
+
+namespace {
+
+wxPoint CentreOf(wxWindow* window, const wxRect& r) {
+  return window->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+}
+
+std::string LabelAt(wxMenu* menu, int pos) {
+  return menu->FindItemByPosition(pos)->GetItemLabelText().utf8_string();
+}
+
+TEST_F(BookOpeningTest, ContextMenusWithoutShowingThem) {
+  BoxRecorder rec;
+  AddNamed("Anna", "Berg");
+  AddNamed("Carl", "Dahl");
+  Run({[&](wxFrame*) {
+    auto* list = w_->m_contactList;
+    wxPoint beside = list->ClientToScreen(wxPoint(list->GetClientSize().x - 5,
+                                                  list->GetClientSize().y - 5));
+    // The private book, nothing selected, beside the rows: Add with New Contact.
+    std::unique_ptr<wxMenu> menu = w_->PrepareContactListMenu(beside, false, nullptr);
+    EXPECT_TRUE(menu != nullptr);
+    if (menu == nullptr) return true;
+    EXPECT_EQ(LabelAt(menu.get(), 0), "Add");
+    EXPECT_EQ(LabelAt(menu.get(), 5), "Select");
+    EXPECT_EQ(LabelAt(menu.get(), 6), "Export to vCard...");
+    EXPECT_TRUE(menu->FindItemByPosition(0)->IsEnabled());
+    EXPECT_TRUE(menu->IsEnabled(kCmdNewContact));
+    EXPECT_FALSE(menu->IsEnabled(kCmdNewGroup));
+    EXPECT_FALSE(menu->IsEnabled(kCmdPaste));
+    EXPECT_FALSE(menu->FindItemByPosition(5)->IsEnabled());
+    EXPECT_EQ(Edit(), "100000");
+    // A click on a selected row.
+    list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxRect row;
+    list->GetItemRect(0, row);
+    menu = w_->PrepareContactListMenu(CentreOf(list, row), false, nullptr);
+    EXPECT_TRUE(menu && menu->IsEnabled(kCmdProperties) && menu->IsEnabled(kCmdVCardExport));
+    EXPECT_EQ(Edit(), "001110");
+    // The menu key with a row selected shows at the top row.
+    wxPoint at;
+    menu = w_->PrepareContactListMenu(wxDefaultPosition, true, &at);
+    EXPECT_EQ(at, CentreOf(list, row));
+    // Another book, nothing selected: no menu, every edit command off.
+    Select(wxTreeItemId(w_->m_findItem));
+    menu = w_->PrepareContactListMenu(beside, false, nullptr);
+    EXPECT_TRUE(menu == nullptr);
+    EXPECT_EQ(Edit(), "000000");
+    w_->m_treeCtrl->Expand(wxTreeItemId(w_->m_privateItem));
+    return true;
+  }, lst::test::Wait(200), [&](wxFrame*) {
+    // The tree: a right-click selects the node under the pointer first.
+    wxTreeItemId groups = Child(w_->m_privateItem, kNodePrivateGroups);
+    std::unique_ptr<wxMenu> menu;
+    wxRect node;
+    w_->m_treeCtrl->GetBoundingRect(groups, node, true);
+    menu = w_->PrepareTreeMenu(CentreOf(w_->m_treeCtrl, node));
+    EXPECT_EQ(w_->m_treeCtrl->GetSelection(), groups);
+    EXPECT_EQ(w_->m_nCurrentNodeKind, kNodePrivateGroups);
+    EXPECT_TRUE(menu && menu->IsEnabled(kCmdNewGroup) && !menu->IsEnabled(kCmdNewContact));
+    EXPECT_TRUE(menu && menu->FindItem(kCmdVCardExport) == nullptr);
+    // Beside the nodes: nothing.
+    wxSize treeSize = w_->m_treeCtrl->GetClientSize();
+    EXPECT_TRUE(w_->PrepareTreeMenu(w_->m_treeCtrl->ClientToScreen(
+                    wxPoint(treeSize.x - 3, treeSize.y - 3))) == nullptr);
+    EXPECT_EQ(w_->m_treeCtrl->GetSelection(), groups);
+    return true;
+  }});
+  EXPECT_TRUE(rec.boxes.empty());
+}
+
+TEST_F(BookOpeningTest, StatusTextsAcceleratorsAndHelp) {
+  BoxRecorder rec;
+  AddNamed("Anna", "Berg");
+  int selectAllRuns = 0, deleteRuns = 0;
+  Run({[&](wxFrame* f) {
+    auto status = [&] { return w_->m_statusBar->GetStatusText(0).utf8_string(); };
+    auto highlight = [&](int id) {
+      wxMenuEvent e(wxEVT_MENU_HIGHLIGHT, id);
+      e.SetEventObject(f);
+      f->ProcessWindowEvent(e);
+    };
+    highlight(kCmdNewContact);
+    EXPECT_EQ(status(), "Creates a new contact.");
+    EXPECT_EQ(w_->m_nLastHighlightedCommand, kCmdNewContact);
+    highlight(wxID_NONE);  // leaving the menu: counts as 0
+    EXPECT_EQ(status(), "");
+    EXPECT_EQ(w_->m_nLastHighlightedCommand, kCmdNewContact);
+    highlight(kCmdUploadFirst);  // the empty Upload submenu's placeholder
+    EXPECT_EQ(status(), "");
+    // Tool-bar hover.
+    wxWindow* tools = w_->FindWindow(kIdToolBar);
+    wxCommandEvent enter(wxEVT_TOOL_ENTER, kIdToolBar);
+    enter.SetInt(kCmdRefreshBook);
+    enter.SetId(kCmdRefreshBook);
+    enter.SetEventObject(tools);
+    tools->GetEventHandler()->ProcessEvent(enter);
+    EXPECT_EQ(status(), "Refresh");
+    enter.SetId(wxID_NONE);
+    tools->GetEventHandler()->ProcessEvent(enter);
+    EXPECT_EQ(status(), " ");
+
+    // Accelerators run only while the menu-bar item is enabled.
+    f->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++selectAllRuns; }, kCmdSelectAll);
+    f->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++deleteRuns; }, kCmdDelete);
+    auto key = [&](int code, int modifiers) {
+      wxKeyEvent e(wxEVT_CHAR_HOOK);
+      e.m_keyCode = code;
+      e.m_controlDown = (modifiers & wxMOD_CONTROL) != 0;
+      e.SetEventObject(w_->m_contactList);
+      f->ProcessWindowEvent(e);
+    };
+    key('A', wxMOD_CONTROL);
+    EXPECT_EQ(selectAllRuns, 1);
+    w_->GetMenuBar()->Enable(kCmdSelectAll, false);
+    key('A', wxMOD_CONTROL);
+    EXPECT_EQ(selectAllRuns, 1);
+    key(WXK_DELETE, 0);
+    EXPECT_EQ(deleteRuns, 0);  // the private book, nothing selected
+    w_->SetEditCommands(-1, -1, -1, 1, -1, -1);
+    key(WXK_DELETE, 0);
+    EXPECT_EQ(deleteRuns, 1);
+
+    // F1 opens the help; not while a message box is up.
+    w_->m_bHelpSuppressed = 1;
+    key(WXK_F1, 0);
+    EXPECT_FALSE(w_->m_help);
+    w_->m_bHelpSuppressed = 0;
+    key(WXK_F1, 0);
+    EXPECT_TRUE(w_->m_help);
+    EXPECT_TRUE(w_->ShowHelp(1006));
+    if (w_->m_help) w_->m_help->Quit();
+    return true;
+  }});
+  EXPECT_TRUE(rec.boxes.empty());
+}
+
+TEST_F(BookOpeningTest, HelpWithoutItsBookShows341) {
+  BoxRecorder rec;
+  std::filesystem::remove(common_ + "/listara-help.htb");
+  Run({[&](wxFrame*) {
+    wxCommandEvent press(wxEVT_BUTTON, kIdHelpButton);
+    w_->OnHelpButton(press);
+    EXPECT_FALSE(w_->m_help);
+    return true;
+  }});
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_EQ(rec.boxes[0].text, "The help file could not be found.");
 }
 
 }  // namespace
