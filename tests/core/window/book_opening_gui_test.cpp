@@ -1,12 +1,15 @@
 // Opening the tree's nodes in the main window on store books: rows, counters,
 // columns, menus and the edit commands that follow.
+#include <wx/app.h>
 #include <wx/html/helpctrl.h>
+#include <wx/timer.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/treectrl.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -382,6 +385,46 @@ TEST_F(BookOpeningTest, HelpWithoutItsBookShows341) {
   }});
   ASSERT_EQ(rec.boxes.size(), 1u);
   EXPECT_EQ(rec.boxes[0].text, "The help file could not be found.");
+}
+
+}  // namespace
+
+namespace {
+
+// LISTARA_SHOT=<png> saves a capture of the screen with the help open at the
+// main page and the list's context menu beside it.
+TEST_F(BookOpeningTest, Screenshot) {
+  const char* shot = std::getenv("LISTARA_SHOT");
+  if (shot == nullptr) GTEST_SKIP() << "LISTARA_SHOT not set";
+  BoxRecorder rec;
+  AddNamed("Anna", "Berg");
+  Run({[&](wxFrame*) {
+         w_->ShowHelp(1006);
+         return true;
+       },
+       lst::test::Wait(800),
+       [&](wxFrame*) {
+         w_->CallAfter([this, shot] {
+           wxTimer* capture = new wxTimer;
+           capture->Bind(wxEVT_TIMER, [shot, capture](wxTimerEvent&) {
+             std::string command = std::string("import -window root ") + shot;
+             EXPECT_EQ(std::system(command.c_str()), 0);
+             // Closes the menu.
+             wxWindow* top = wxTheApp->GetTopWindow();
+             if (top != nullptr) top->GetEventHandler()->QueueEvent(new wxKeyEvent(wxEVT_KEY_DOWN));
+             capture->Stop();
+           });
+           capture->StartOnce(600);
+           auto* list = w_->m_contactList;
+           list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+           w_->OnContactListContextMenu(wxDefaultPosition, true);
+         });
+         return true;
+       },
+       lst::test::Wait(1500), [&](wxFrame*) {
+         if (w_->m_help) w_->m_help->Quit();
+         return true;
+       }});
 }
 
 }  // namespace
