@@ -205,6 +205,8 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   std::unique_ptr<wxMenu> PrepareContactListMenu(const wxPoint& screenPoint, bool byKey,
                                                  wxPoint* at);
   std::unique_ptr<wxMenu> PrepareTreeMenu(const wxPoint& screenPoint);
+  // The destination lists' menu: the list menu without Add, Copy, Paste and Export to vCard.
+  static void TrimContextMenu(wxMenu& popup);
   void OnContactListContextMenu(const wxPoint& screenPoint, bool byKey);
   void OnTreeContextMenu(const wxPoint& screenPoint);
   void OnContextMenuEvent(wxContextMenuEvent& event);

@@ -150,6 +150,12 @@ std::unique_ptr<wxMenu> CLSTDialog::PrepareTreeMenu(const wxPoint& screenPoint) 
   return menu;
 }
 
+void CLSTDialog::TrimContextMenu(wxMenu& popup) {
+  if (popup.GetMenuItemCount() > 0) popup.Destroy(popup.FindItemByPosition(0));
+  for (int id : {kCmdCopy, kCmdPaste, kCmdVCardExport})
+    if (wxMenuItem* item = popup.FindItem(id)) popup.Destroy(item);
+}
+
 void CLSTDialog::OnContactListContextMenu(const wxPoint& screenPoint, bool byKey) {
   wxPoint at;
   if (std::unique_ptr<wxMenu> menu = PrepareContactListMenu(screenPoint, byKey, &at))

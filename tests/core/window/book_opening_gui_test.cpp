@@ -269,6 +269,11 @@ TEST_F(BookOpeningTest, ContextMenusWithoutShowingThem) {
     EXPECT_FALSE(menu->IsEnabled(kCmdPaste));
     EXPECT_FALSE(menu->FindItemByPosition(5)->IsEnabled());
     EXPECT_EQ(Edit(), "100000");
+    // The destination lists' menu keeps Properties, Delete and Select.
+    CLSTDialog::TrimContextMenu(*menu);
+    EXPECT_EQ(menu->GetMenuItemCount(), 3u);
+    EXPECT_EQ(LabelAt(menu.get(), 0), "Properties");
+    EXPECT_EQ(LabelAt(menu.get(), 2), "Select");
     // A click on a selected row.
     list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     wxRect row;
