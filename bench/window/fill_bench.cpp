@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/window/bench_book.h"
 #include "common/langmodule.h"
 #include "common/store_api.h"
 #include "core/window/list_filling.h"
@@ -34,50 +35,18 @@ std::string g_root, g_common, g_book, g_bookPath;
 std::vector<ContactListItem> g_memory;
 lst::destinations::SelectionState g_state;
 
-std::string LangString(unsigned id) {
-  HMODULE module = lst::LoadLanguageModule(g_common);
-  std::string text = module ? lst::ReadLangString(module, id) : std::string();
-  if (module) FreeLibrary(module);
-  return text;
-}
+std::string LangString(unsigned id) { return lst::bench::LangString(g_common, id); }
 
 bool SetUp() {
-  char templ[] = "/tmp/lstfillbench.XXXXXX";
-  if (mkdtemp(templ) == nullptr) return false;
-  g_root = templ;
-  std::string install = LISTARA_STAGE_DIR;
-  g_common = install + "/Common";
-  setenv("USERPROFILE", (g_root + "/profile").c_str(), 1);
-  setenv("LISTARA_MACHINE_HIVE", (g_root + "/machine-hive.db").c_str(), 1);
-  setenv("LISTARA_CODEPAGE", "1252", 1);
-  HKEY key = nullptr;
-  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\KANDRELDATA\\VQ\\Listara\\Info", 0, nullptr, 0,
-                     KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+  if (!lst::bench::PrepareProfile("/tmp/lstfillbench.XXXXXX", LISTARA_STAGE_DIR, g_root, g_common))
     return false;
-  RegSetValueEx(key, "InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(install.c_str()),
-                DWORD(install.size() + 1));
-  RegCloseKey(key);
-  fs::create_directories(g_root + "/profile" + LangString(520));
   g_book = LangString(150);
   g_bookPath = g_root + "/profile" + LangString(520) + g_book;
-  HMODULE lib = LoadLibrary((g_common + "/lststore.so").c_str());
-  if (lib == nullptr) return false;
-  auto open = GetProc<lst::store::OpenFn>(lib, "Open");
-  auto close = GetProc<lst::store::CloseFn>(lib, "Close");
-  auto add = GetProc<lst::store::AddNewContactFn>(lib, "AddNewContact");
-  lst::store::OpenWithRetry(open, close, g_book.c_str(), 'w');
-  for (int i = 1; i <= kContacts; ++i) {
-    ContactRecord rec{};
-    std::snprintf(rec.FirstName, sizeof rec.FirstName, "First%04d", (i * 7919) % 10000);
-    std::snprintf(rec.LastName, sizeof rec.LastName, "Last%04d", i);
-    std::snprintf(rec.FirstFaxNumber, sizeof rec.FirstFaxNumber, "+81 3 5555 %04d", i);
-    std::snprintf(rec.EmailAddress, sizeof rec.EmailAddress, "person%04d@example.org", i);
-    add(&rec, 0, lst::store::kAddContact, g_book.c_str());
+  bool made = lst::bench::MakeBook(g_common, g_book, kContacts, [](ContactRecord& rec, int i) {
     ComposeDisplayName(rec, 0);
     g_memory.push_back({rec.DisplayName, rec.FirstFaxNumber, rec.EmailAddress, "", i, 4});
-  }
-  close();
-  FreeLibrary(lib);
+  });
+  if (!made) return false;
   lst::destinations::SelectionScratchFile::Create();
   std::string sel = lst::destinations::SelectionScratchFile::ContactsPath();
   for (int i = 0; i < kPicked; ++i) {
@@ -143,12 +112,6 @@ BENCHMARK(BM_FillContactListInPick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadContactFile)->Unit(benchmark::kMillisecond);
 
-double Time(void (*f)()) {
-  auto s = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,10 +124,10 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::vector<double> plain, pick, bare, read;
   for (int i = 0; i < 21; ++i) {
-    plain.push_back(Time([] { Fill(false); }));
-    pick.push_back(Time([] { Fill(true); }));
-    bare.push_back(Time(Bare));
-    read.push_back(Time(ReadOnce));
+    plain.push_back(lst::bench::TimeMs([] { Fill(false); }));
+    pick.push_back(lst::bench::TimeMs([] { Fill(true); }));
+    bare.push_back(lst::bench::TimeMs(Bare));
+    read.push_back(lst::bench::TimeMs(ReadOnce));
   }
   for (auto* v : {&plain, &pick, &bare, &read})
     std::nth_element(v->begin(), v->begin() + 10, v->end());

@@ -316,7 +316,7 @@ void CLSTDialog::RefreshDeviceBook(const LangModule& lang) {
     ShowLangMessage(211, 574, MB_ICONEXCLAMATION);
     return;
   }
-  m_nRefreshFlag = 1;
+  m_bRefreshingDeviceBook = 1;
   std::string keyPath, name, stored;
   HKEY key = nullptr;
   bool read = lang.Name(OwnerHandle(), 515, keyPath) &&
@@ -327,7 +327,7 @@ void CLSTDialog::RefreshDeviceBook(const LangModule& lang) {
   if (!read) {
     if (key != nullptr) RegCloseKey(key);
     ShowLangMessage(342, 574, MB_ICONERROR);
-    m_nRefreshFlag = 0;
+    m_bRefreshingDeviceBook = 0;
     return;
   }
   // The address that answers: the stored one, else the one its name has now.
@@ -350,11 +350,11 @@ void CLSTDialog::RefreshDeviceBook(const LangModule& lang) {
   }
   RegCloseKey(key);
   if (answered.empty()) {
-    m_nRefreshFlag = 0;
+    m_bRefreshingDeviceBook = 0;
     OnDeviceSetting();
     return;
   }
-  m_strCurrentDeviceAddress = answered;
+  m_strDeviceAddress = answered;
   lst::destinations::SelectionKeeper(m_szModuleFolder, m_selection, OwnerHandle(), m_bHelpSuppressed)
       .ClearBookSelections(lang.Text(OwnerHandle(), 60));
   if (int rc = DeleteDeviceBookFiles(lang); rc != 0) {

@@ -175,6 +175,18 @@ class CLSTDialogCore {
   int32_t m_nPickBookCode = 0;
   int32_t m_nUseConfigFile = 0;
   int m_nViewCommand = kCmdViewDetails;  // the checked View mode item
+  // Set when the tree was clicked last, cleared when the contact list was.
+  uint8_t m_bTreeClicked = 0;
+  // A destination row was selected while its list had no focus: Delete moves it there.
+  uint8_t m_bMailDeleteTarget = 0;
+  uint8_t m_bFaxDeleteTarget = 0;
+  // 1 while Select All selects rows.
+  uint8_t m_bSelectAllRunning = 0;
+  // Set by the refresh command before it reselects the device book.
+  int32_t m_bRefreshingDeviceBook = 0;
+  int32_t m_nDeviceBookCapacity = 3000;
+  // The current device's address (the "Address" value of its index).
+  std::string m_strDeviceAddress;
   std::string m_strDataFolder;
 
  protected:

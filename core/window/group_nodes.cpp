@@ -141,8 +141,9 @@ void CLSTDialog::UpdateSelectionCounter() {
 }
 
 void CLSTDialog::UpdateCommandsForTreeFocus() {
-  if (m_treeCtrl == nullptr || wxWindow::FindFocus() != m_treeCtrl) return;
-  SetEditCommands(NodeCode(m_treeCtrl->GetSelection()));
+  if (m_treeCtrl == nullptr || !HasFocusIn(m_treeCtrl)) return;
+  NodeRule rule = NodeRuleOf(SelectedNodeRef());
+  if (rule.action != OpenAction::Nothing) SetEditCommands(EditArgsOf(rule, Clipboard()));
 }
 
 }  // namespace lst::core

@@ -13,6 +13,8 @@ constexpr const char* kCaptionAddbk = "ADDBK";
 constexpr const char* kNoLanguageModuleWindow = "Unable to load Language dll";
 // Entry points, device-family probe, start-book setting.
 constexpr const char* kNoLanguageModuleEntry = "Unable to load language dll";
+// The help commands.
+constexpr const char* kNoHelpLanguageModule = "Failed to load Language.dll";
 constexpr const char* kMissingString = "Failed to load the string from the Language Dll";
 
 // Reads string id into buf[size], cuts trailing white space and returns the length.

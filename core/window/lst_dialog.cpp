@@ -57,6 +57,8 @@ CLSTDialog::CLSTDialog(wxWindow* parent, const std::string& instanceName)
   Bind(wxEVT_MENU, &CLSTDialog::OnViewMode, this, kCmdViewLargeIcons, kCmdViewDetails);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnExportCsv(); }, kCmdExportCsv);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnImportCsv(); }, kCmdImportCsv);
+  m_treeCtrl->Bind(wxEVT_TREE_SEL_CHANGED, &CLSTDialog::OnTreeSelChanged, this);
+  BindMenusAndKeys();
   // Enter (IDOK) and the hidden placeholder 3028 do nothing.
   Bind(
       wxEVT_MENU, [](wxCommandEvent&) {}, kCmdOk);
@@ -255,7 +257,13 @@ bool CLSTDialog::OnInitDialog() {
     for (int id : {kCmdTypeFax, kCmdTypeMail, kCmdTypeBoth}) EnableItem(id, false);
   } else {
     if (int message = CreateScratchFiles(); message != 0) return endWith(message, MB_ICONERROR);
-    // Whether any store book has contacts is asked of the store with the tree.
+    bool anyContacts = false;
+    for (unsigned file : {148u, 150u, 152u, 154u, 156u, 157u})
+      if (StoreHasContacts(lang.Text(OwnerHandle(), file).c_str())) {
+        anyContacts = true;
+        break;
+      }
+    m_bAnyBookHasContacts = anyContacts ? 1 : 0;
     if (session.selectionMode != 0) {
       m_bFaxCapable = session.faxAllowed;
       m_bMailCapable = session.mailAllowed;
@@ -363,6 +371,11 @@ void CLSTDialog::OnClose(wxCloseEvent& event) {
   if (ended_) return;
   if (Session().selectionMode == 0 && (m_nStartMode == 1 || m_nStartMode == 2))
     SaveDefaultAddressBook();
+  // A download runs its own event loop inside the opening: the window stays.
+  if (m_bDownloadRunning != 0 && event.CanVeto()) {
+    event.Veto();
+    return;
+  }
   if (g_bWorkerBusy.load() == 1 && event.CanVeto()) {
     event.Veto();
     return;
@@ -372,7 +385,7 @@ void CLSTDialog::OnClose(wxCloseEvent& event) {
 }
 
 void CLSTDialog::OnExit(wxCommandEvent&) {
-  if (ended_) return;
+  if (ended_ || m_bDownloadRunning != 0) return;
   if (Session().selectionMode == 0 && (m_nStartMode == 1 || m_nStartMode == 2))
     SaveDefaultAddressBook();
   StopRunningWorker();

@@ -14,6 +14,7 @@
 #include "core/destinations/destination_lists.h"
 #include "core/destinations/clipboard.h"
 
+#include "core/window/command_rules.h"
 #include "core/window/device_probes.h"
 #include "core/window/dialog_core.h"
 #include "core/window/furniture_logic.h"
@@ -37,6 +38,13 @@ class wxTreeCtrl;
 namespace lst::destinations {
 struct CsvImportFiles;
 }  // namespace lst::destinations
+class wxTreeItemId;
+class wxTreeEvent;
+class wxContextMenuEvent;
+class wxMenuEvent;
+class wxKeyEvent;
+class wxHtmlHelpController;
+class wxPoint;
 
 namespace lst::controls {
 class CColoredListCtrl;
@@ -225,8 +233,65 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void UpdateSelectionCounter();
   // The edit commands for the tree's node while the tree has the focus.
   void UpdateCommandsForTreeFocus();
-  // Sets the edit commands for a tree node (built with the book opening).
-  void SetEditCommands(int32_t /*nodeCode*/) {}
+  // --- opening a book ---
+  void OnTreeSelChanged(wxTreeEvent& event);
+  // Opens a node; oldItem is the node shown before (none at the first selection).
+  void OpenTreeNode(const wxTreeItemId& item, const wxTreeItemId& oldItem);
+  // Selects the node, or opens it again when it is selected already.
+  void ReselectTreeNode(const wxTreeItemId& item);
+  bool StoreHasContacts(const char* contactFile);
+  // A failed device download lets the user choose another device.
+  void ChooseDeviceAfterFailedDownload();
+  // 1 while the manager imports a book or the device book is downloaded.
+  uint8_t m_bDownloadRunning = 0;
+
+  // --- context menus, status texts, keys and help ---
+  // The context menu of the contact list or the tree, ready to show, or null
+  // when none is shown; made without showing it.  at: where it shows.
+  std::unique_ptr<wxMenu> PrepareContactListMenu(const wxPoint& screenPoint, bool byKey,
+                                                 wxPoint* at);
+  std::unique_ptr<wxMenu> PrepareTreeMenu(const wxPoint& screenPoint);
+  // The destination lists' menu: the list menu without Add, Copy, Paste and Export to vCard.
+  static void TrimContextMenu(wxMenu& popup);
+  void OnContactListContextMenu(const wxPoint& screenPoint, bool byKey);
+  void OnTreeContextMenu(const wxPoint& screenPoint);
+  void OnContextMenuEvent(wxContextMenuEvent& event);
+  void OnMenuHighlight(wxMenuEvent& event);
+  void OnToolHover(wxCommandEvent& event);
+  void OnCharHook(wxKeyEvent& event);
+  void OnHelpButton(wxCommandEvent& event);
+  void OnHelpContents(wxCommandEvent& event);
+  // F1: the contents unless help is suppressed; always true.
+  bool OnHelpInfo();
+  // Opens the help book at a context id, or its index for 0; false after the message.
+  bool ShowHelp(int contextId);
+  struct HelpDeleter {
+    void operator()(wxHtmlHelpController* help) const;
+  };
+  std::unique_ptr<wxHtmlHelpController, HelpDeleter> m_help;
+
+  // --- command enabling ---
+  // New Contact, New Group, Properties, Delete, Copy, Paste: 1 enables the
+  // menu-bar item and its tool-bar button, 0 disables both, else both stay.
+  void SetEditCommands(int32_t newContact, int32_t newGroup, int32_t properties, int32_t del,
+                       int32_t copy, int32_t paste);
+  void SetEditCommands(const EditArgs& args);
+  // The menu-bar and tool-bar states from the node and the list's selection.
+  void RefreshCommandState();
+  // Select All on while a destination list has the focus, else off.
+  void UpdateSelectAllCommand();
+  // Selection mode: both destination lists deselected, their Remove buttons off,
+  // the delete targets cleared.
+  void ResetDestinationSide();
+  static void DeselectAll(wxListCtrl* list);
+  static int CountSelectedItems(wxListCtrl* list);
+  // The tree's selected node for the rules, and what the clipboard holds.
+  TreeNodeRef SelectedNodeRef() const;
+  TreeNodeRef NodeRefOf(const wxTreeItemId& item) const;
+  ClipboardState Clipboard() const;
+  MenuContext MenuContextNow() const;
+  // The focus is on the window or inside it (a generic list's rows).
+  static bool HasFocusIn(wxWindow* window);
   // Whether the caller's printer driver is language string 570 (asked once).
   bool CallerIs570();
   int m_nCallerIs570 = -1;
@@ -258,8 +323,6 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   // Selects the root and then the node: the list is filled anew.
   void ReselectNode(const wxTreeItemId& node);
   void EnablePaste(bool enable);
-  // Hook of the command states (their own issue).
-  void RefreshCommandState() {}
   lst::destinations::ContactClipboard m_clipboard;
   uint8_t m_bKeepDestListSelection = 0;
   std::shared_ptr<class DeleteWindowHost> m_deleteHost;
@@ -314,16 +377,10 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void LeaveDeviceBook(void* target);
   void OnRefreshBook();
   void RefreshDeviceBook(const class LangModule& lang);
-  // Set while a refresh hands a just-probed device to the book opening.
-  int32_t m_nRefreshFlag = 0;
-  std::string m_strCurrentDeviceAddress;
 
   lst::destinations::AdderState m_adderState;
   lst::destinations::DestinationLists m_destLists;
   lst::destinations::PickTerms m_pickTerms;
-  uint8_t m_bTreeClicked = 0;
-  uint8_t m_bMailDeleteTarget = 0;
-  uint8_t m_bFaxDeleteTarget = 0;
 
   wxTreeCtrl* m_treeCtrl = nullptr;
   lst::controls::CColoredListCtrl* m_contactList = nullptr;
@@ -352,6 +409,33 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   wxRect m_destBarPlaceholder;
 
  private:
+  // Window state while a book is imported or downloaded: the window disabled,
+  // with greyExit Exit and the close box greyed too; all restored at its end.
+  class DownloadScope {
+   public:
+    DownloadScope(CLSTDialog& window, bool greyExit);
+    ~DownloadScope();
+    DownloadScope(const DownloadScope&) = delete;
+    DownloadScope& operator=(const DownloadScope&) = delete;
+
+   private:
+    CLSTDialog& window_;
+    bool greyExit_;
+  };
+  int ContactColumnCount() const;
+  void InsertContactColumn(int index, const std::string& text, int width);
+  void DeleteContactColumn(int index);
+  void InsertFuriganaSortItem(const std::string& text);
+  void AdaptColumns(int32_t code, const class LangModule& lang, bool groupsFolder);
+  void ShowCounter(const class LangModule& lang, unsigned prefix, int rows, int limit);
+  wxTreeItemId ChildWithCode(const wxTreeItemId& parent, int32_t code) const;
+  bool OpenImportedBook(const class LangModule& lang, const std::string& managerPath,
+                        unsigned contactFile, unsigned displayName);
+  bool OpenDeviceBook(const wxTreeItemId& item, int32_t code, const class LangModule& lang);
+  bool DownloadDeviceBook(const class LangModule& lang, bool refresh);
+  std::unique_ptr<wxMenu> BuildContextMenu(const class LangModule& lang, bool listMenu);
+  static void ApplyMenuItems(wxMenu& menu, const MenuItems& items);
+  void BindMenusAndKeys();
   void CreateControls();
   void DestroyDestinationArea();
   // Sets cancel on a running worker and waits (pumping) until it has ended.

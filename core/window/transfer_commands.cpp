@@ -276,7 +276,7 @@ void CLSTDialog::DeleteSelectedItems(bool treeFocus) {
     return end();
   }
   if (ShowLangMessage(143, 145, MB_YESNO | MB_ICONQUESTION) != IDYES) {
-    SetEditCommands(NodeCode(node));
+    SetEditCommands(EditArgsOf(NodeRuleOf(NodeRefOf(node)), Clipboard()));
     g_bWorkerBusy = 0;
     return;
   }

@@ -8,6 +8,7 @@
 #include <wx/image.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "common/langmodule.h"
@@ -297,6 +298,7 @@ TEST_F(LdapDialogTest, ConfigurationFileChoosesTheCharacterSets) {
 }
 
 TEST_F(LdapDialogTest, MissingHelpFileShows341) {
+  std::filesystem::remove(common_ + "/" + Str(238));
   Open();
   dlg_->ShowHelp();
   ASSERT_EQ(boxes_.boxes.size(), 1u);
@@ -305,6 +307,7 @@ TEST_F(LdapDialogTest, MissingHelpFileShows341) {
 }
 
 TEST_F(LdapDialogTest, EnterAddsFromThePagesAndF1OpensHelp) {
+  std::filesystem::remove(common_ + "/" + Str(238));
   Open();
   auto key = [this](int code) {
     wxKeyEvent e(wxEVT_CHAR_HOOK);

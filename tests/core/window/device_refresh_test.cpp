@@ -92,8 +92,8 @@ TEST_F(RefreshTest, DeviceMovedIsFoundByItsName) {
     SelectDevice(0);
     Command(f, kCmdRefreshBook);
     EXPECT_EQ(Get("Address0"), "127.0.0.1");
-    EXPECT_EQ(dialog_->m_strCurrentDeviceAddress, "127.0.0.1");
-    EXPECT_EQ(dialog_->m_nRefreshFlag, 1);
+    EXPECT_EQ(dialog_->m_strDeviceAddress, "127.0.0.1");
+    EXPECT_EQ(dialog_->m_bRefreshingDeviceBook, 1);
     EXPECT_TRUE(CopyGone());
     EXPECT_EQ(dialog_->m_treeCtrl->GetSelection(), wxTreeItemId(dialog_->m_deviceItem));
     EXPECT_TRUE(f->IsEnabled());
@@ -115,7 +115,7 @@ TEST_F(RefreshTest, DeviceAtItsAddressOrNone) {
     SelectDevice(0);
     Command(f, kCmdRefreshBook);
     EXPECT_TRUE(CopyGone());
-    EXPECT_EQ(dialog_->m_strCurrentDeviceAddress, "127.0.0.1");
+    EXPECT_EQ(dialog_->m_strDeviceAddress, "127.0.0.1");
     return true;
   }});
   ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -133,7 +133,7 @@ TEST_F(RefreshTest, SilentDeviceHandsOverToDeviceSetting) {
   Run({[&](wxFrame* f) {
     SelectDevice(0);
     Command(f, kCmdRefreshBook);
-    EXPECT_EQ(dialog_->m_nRefreshFlag, 0);
+    EXPECT_EQ(dialog_->m_bRefreshingDeviceBook, 0);
     EXPECT_FALSE(CopyGone());
     // Device Setting ran: the Upload entries were read again.
     wxMenu* upload = dialog_->UploadSubmenu();

@@ -5,6 +5,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/timer.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -63,6 +64,20 @@ inline void SaveScreen(const wxRect& r, const char* path) {
   mem.SelectObject(wxNullBitmap);
   wxInitAllImageHandlers();
   bmp.SaveFile(path, wxBITMAP_TYPE_PNG);
+}
+
+// Runs the dialog modally through the steps and then Exit (command 32783);
+// the script must run through without its time-out.
+template <typename Dialog>
+void RunSteps(Dialog& dialog, std::vector<Script::Step> steps) {
+  steps.push_back([](wxFrame* f) {
+    Command(f, 32783);
+    return true;
+  });
+  Script script(std::move(steps));
+  dialog.DoModal();
+  EXPECT_TRUE(script.finished());
+  EXPECT_FALSE(script.timedOut);
 }
 
 // A step that lets the window run for a while.

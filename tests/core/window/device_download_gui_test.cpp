@@ -1,0 +1,111 @@
+// The device book fetched from the simulated device when its copy is missing.
+#include <wx/app.h>
+#include <wx/menu.h>
+#include <wx/timer.h>
+#include <wx/treectrl.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "tests/core/window/book_window.h"
+#include "tests/peers/device/device_sim.h"
+
+using namespace lst::core;
+using lst::test::BookOpeningTest;
+using lst::test::BoxRecorder;
+using lst::test::DeviceSim;
+
+namespace {
+
+class DeviceDownloadTest : public BookOpeningTest {
+ protected:
+  void SetUp() override {
+    BookOpeningTest::SetUp();
+    sim_ = std::make_unique<DeviceSim>(temp_ + "/device");
+    std::string why;
+    ASSERT_TRUE(sim_->Start(DeviceSim::Fixture("full"), &why)) << why;
+    PutText("Software\\KANDRELDATA\\Discovery\\Listara", "Name0", "Sim device");
+    PutText("Software\\KANDRELDATA\\Discovery\\Listara", "Address0", "127.0.0.1");
+  }
+  void TearDown() override {
+    sim_.reset();
+    BookOpeningTest::TearDown();
+  }
+  static void PutText(const std::string& path, const char* name, const std::string& value) {
+    HKEY key = nullptr;
+    RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                   nullptr);
+    RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                  static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(key);
+  }
+  std::unique_ptr<DeviceSim> sim_;
+};
+
+TEST_F(DeviceDownloadTest, FetchedOnceDisabledMeanwhileAndGroupsNeverAskTheDevice) {
+  BoxRecorder rec;
+  bool sawDisabled = false, sawEnabledDuring = false;
+  // A timer runs inside the download's own event loops too.
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (w_ != nullptr && w_->m_bDownloadRunning != 0) {
+      bool exitOn = w_->GetMenuBar()->IsEnabled(kCmdExit);
+      if (!w_->IsEnabled() && !exitOn) sawDisabled = true;
+      if (w_->IsEnabled()) sawEnabledDuring = true;
+    }
+  });
+  watch.Start(2);
+  int rows = -1, groupNodes = -1;
+  size_t requestsForGroup = 99;
+  Run({[&](wxFrame* f) {
+    w_->m_nCheckedUploadPosition = 0;
+    Select(wxTreeItemId(w_->m_deviceItem));
+    rows = Rows();
+    EXPECT_TRUE(f->IsEnabled());
+    EXPECT_TRUE(w_->GetMenuBar()->IsEnabled(kCmdExit));
+    EXPECT_EQ(w_->m_strDeviceAddress, "127.0.0.1");
+    wxTreeItemId groups = Child(w_->m_deviceItem, kNodeDeviceGroups);
+    groupNodes = static_cast<int>(w_->m_treeCtrl->GetChildrenCount(groups, false));
+    // A group node of the device book lists its members without asking the device.
+    wxTreeItemIdValue cookie;
+    wxTreeItemId group = w_->m_treeCtrl->GetFirstChild(groups, cookie);
+    sim_->ClearRequests();
+    if (group.IsOk()) Select(group);
+    requestsForGroup = sim_->Requests().size();
+    EXPECT_EQ(w_->m_nCurrentNodeKind, kNodeDeviceGroups);
+    EXPECT_GE(Rows(), 1);
+    // The device book again: its copy is listed, the family asked once.
+    sim_->ClearRequests();
+    Select(wxTreeItemId(w_->m_deviceItem));
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(sim_->Requests().size(), 1u);
+    return true;
+  }});
+  watch.Stop();
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(groupNodes, 2);
+  EXPECT_EQ(requestsForGroup, 0u);
+  EXPECT_TRUE(sawDisabled);
+  EXPECT_FALSE(sawEnabledDuring);
+  EXPECT_TRUE(std::filesystem::exists(Path("PublicConDB")));
+  for (const auto& b : rec.boxes) ADD_FAILURE() << b.text;
+}
+
+TEST_F(DeviceDownloadTest, ASilentDeviceLeavesTheListEmptyAndTheWindowUsable) {
+  BoxRecorder rec;
+  sim_->Stop();
+  int rows = -1;
+  Run({[&](wxFrame* f) {
+    w_->m_nCheckedUploadPosition = 0;
+    Select(wxTreeItemId(w_->m_deviceItem));
+    rows = Rows();
+    EXPECT_TRUE(f->IsEnabled());
+    EXPECT_TRUE(w_->GetMenuBar()->IsEnabled(kCmdExit));
+    EXPECT_EQ(w_->m_bRefreshingDeviceBook, 0);
+    return true;
+  }});
+  EXPECT_EQ(rows, 0);
+  EXPECT_FALSE(std::filesystem::exists(Path("PublicConDB")));
+}
+
+}  // namespace
