@@ -12,9 +12,17 @@
 #include "core/window/furniture_logic.h"
 #include "core/window/list_filling.h"
 #include "core/window/list_sort.h"
+#include "core/window/window_layout.h"
 
 class wxCommandEvent;
 class wxCloseEvent;
+class wxFocusEvent;
+class wxGenericDragImage;
+class wxMouseCaptureLostEvent;
+class wxMouseEvent;
+class wxPaintEvent;
+class wxSizeEvent;
+class wxTreeEvent;
 class wxGUIEventLoop;
 class wxImageList;
 class wxListCtrl;
@@ -133,6 +141,9 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void SetMenuTextsFirst(const class LangModule& lang);
   void SetMenuTextsRest(const class LangModule& lang);
   bool CreateToolBarControl();
+  // The tool bar's tips, and the status text of the tool under the pointer.
+  void SetToolTipTexts();
+  void OnToolHover(wxCommandEvent& event);
   bool CreateStatusBarControl();
   bool CreateImageListsAndColumns();
   void AddFuriganaColumn(const class LangModule& lang);
@@ -145,6 +156,70 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void MoveVerticalSplitter(int delta);
   void MoveHorizontalSplitter(int delta);
   void FitStaticToText(wxStaticText* label, const wxString& text);
+
+  // --- layout, views and bars ---
+  void OnSize(wxSizeEvent& event);
+  void OnPaint(wxPaintEvent& event);
+  // The resize steps for a client area of width x height.
+  void LayOutWindow(int width, int height);
+  // The rectangles the layout starts from, as the controls stand.
+  LayoutInput CurrentLayout() const;
+  void PlacePanes(const PaneRects& panes, bool destinationArea);
+  void PlaceStatusBar();
+  // The minimum size asked of the window manager, by the size limit.
+  void ApplySizeHints();
+  wxString BackgroundPicturePath() const;
+  int32_t m_nToolBarHeight = kToolBarShownHeight;
+  SizeLimit m_sizeLimit;
+  int32_t m_bSmallIconView = 0;
+  int32_t m_bSmallIconRedraw = 0;
+
+  // --- drag and drop, list focus, Select All ---
+  void BindDragAndFocus();
+  // The contact list's own bindings (the list is made anew on some view switches).
+  void BindContactList();
+  void OnListBeginDrag(wxListEvent& event);
+  void OnTreeBeginDrag(wxTreeEvent& event);
+  void OnMouseMove(wxMouseEvent& event);
+  void OnLButtonUp(wxMouseEvent& event);
+  void OnDragCaptureLost(wxMouseCaptureLostEvent& event);
+  void OnListKillFocus(wxFocusEvent& event);
+  void OnTreeKillFocus(wxFocusEvent& event);
+  void OnListClick(wxMouseEvent& event);
+  void OnTreeClick(wxMouseEvent& event);
+  void OnListItemChanged(wxListEvent& event);
+  void OnSelectAll(wxCommandEvent& event);
+  static void SelectAllItems(wxListCtrl* list);
+  // Ends a drag: capture released, image ended and deleted, flags cleared.
+  void EndDragImage();
+  // The tree node at a point of the panel, as the drop rules see it.
+  DropNode DropNodeAt(const wxPoint& panelPoint, wxTreeItemId* item);
+  bool IsGroupsFolder(const wxTreeItemId& node, const std::string& groupsText) const;
+  int32_t m_bListDrag = 0;
+  int32_t m_bGroupsDrag = 0;
+  int32_t m_bTreeDrag = 0;
+  wxGenericDragImage* m_dragImage = nullptr;
+  uint8_t m_bSelectAllRunning = 0;
+  uint8_t m_bTreeClicked = 0;
+  uint8_t m_bLimitExceeded = 0;
+  int32_t m_nLimitOverflow = 0;
+
+  // --- calls into commands built elsewhere (see window_hooks.cpp) ---
+  // Runs the tree's selection handler for the node already selected.
+  void ReselectTreeNode();
+  // Menu item and tool-bar button together: 1 on, 0 off, other values keep.
+  void SetEditCommandStates(int newContact, int newGroup, int properties, int del, int copy,
+                            int paste);
+  void DeselectAll(wxListCtrl* list);
+  // The selection-mode reset: nothing selected or removable on the destination side.
+  void ResetDestinationSide();
+  virtual void RefreshCommandState();
+  virtual void CopyToClipboard();
+  virtual void PasteFromClipboard();
+  virtual void AddFaxDestinations();
+  virtual void AddEmailDestinations();
+  virtual void ShowDestinationLimitMessage();
+  virtual void UpdateOkButton();
   void OnAbout(wxCommandEvent& event);
 
   // --- tree and sorting ---
