@@ -253,53 +253,53 @@ void CLSTDialog::OnDragCaptureLost(wxMouseCaptureLostEvent&) {
 
 // --- focus, clicks and selection changes ---
 
+namespace {
+// The window that takes the focus: the event names it where the toolkit knows it.
+wxWindow* FocusTaker(const wxFocusEvent& event) {
+  return event.GetWindow() != nullptr ? event.GetWindow() : wxWindow::FindFocus();
+}
+}  // namespace
+
 void CLSTDialog::OnListKillFocus(wxFocusEvent& event) {
   event.Skip();
-  // The window that takes the focus has it once this event is handled.
-  CallAfter([this] {
-    if (m_contactList == nullptr) return;
-    // 1
-    if (m_nFuriganaColumn == 1) EnableItem(kCmdSortByFurigana, true);
-    wxWindow* focus = wxWindow::FindFocus();
-    // 2
-    if (Holds(m_treeCtrl, focus)) UpdateCommandsForTreeFocus();
-    // 3
-    if (m_contactList->GetItemCount() > 0) EnableItem(kCmdSelectAll, true);
-    // 4
-    if (IsDestinationList(*this, focus)) UpdateSelectionCounter();
-  });
+  wxWindow* focus = FocusTaker(event);
+  // 1
+  if (m_nFuriganaColumn == 1) EnableItem(kCmdSortByFurigana, true);
+  // 2
+  if (Holds(m_treeCtrl, focus)) UpdateCommandsForTreeFocus();
+  // 3
+  if (m_contactList->GetItemCount() > 0) EnableItem(kCmdSelectAll, true);
+  // 4
+  if (IsDestinationList(*this, focus)) UpdateSelectionCounter();
 }
 
 void CLSTDialog::OnTreeKillFocus(wxFocusEvent& event) {
   event.Skip();
-  CallAfter([this] {
-    if (m_contactList == nullptr) return;
-    wxWindow* focus = wxWindow::FindFocus();
-    // 1
-    if (Holds(m_contactList, focus)) {
-      if (m_contactList->GetSelectedItemCount() > 0) {
-        m_contactList->SetFocus();
-        RefreshCommandState();
-      }
-      return;
+  wxWindow* focus = FocusTaker(event);
+  // 1
+  if (Holds(m_contactList, focus)) {
+    if (m_contactList->GetSelectedItemCount() > 0) {
+      m_contactList->SetFocus();
+      RefreshCommandState();
     }
-    // 2, 3
-    int id = focus != nullptr ? focus->GetId() : 0;
-    if ((id != kIdSelectFax && id != kIdSelectEmail) ||
-        m_treeCtrl->GetSelection() == m_treeCtrl->GetRootItem())
-      return;
-    DeselectAll(m_contactList);
-    m_nLimitOverflow = 0;
+    return;
+  }
+  // 2, 3
+  int id = focus != nullptr ? focus->GetId() : 0;
+  if ((id != kIdSelectFax && id != kIdSelectEmail) ||
+      m_treeCtrl->GetSelection() == m_treeCtrl->GetRootItem())
+    return;
+  DeselectAll(m_contactList);
+  m_nLimitOverflow = 0;
+  m_bLimitExceeded = 0;
+  if (id == kIdSelectFax)
+    AddFaxDestinations();
+  else
+    AddEmailDestinations();
+  if (m_bLimitExceeded != 0) {
+    ShowDestinationLimitMessage();
     m_bLimitExceeded = 0;
-    if (id == kIdSelectFax)
-      AddFaxDestinations();
-    else
-      AddEmailDestinations();
-    if (m_bLimitExceeded != 0) {
-      ShowDestinationLimitMessage();
-      m_bLimitExceeded = 0;
-    }
-  });
+  }
 }
 
 void CLSTDialog::OnListClick(wxMouseEvent& event) {

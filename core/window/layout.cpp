@@ -145,6 +145,11 @@ void CLSTDialog::LayOutWindow(int width, int height) {
 
 void CLSTDialog::OnPaint(wxPaintEvent&) { wxPaintDC dc(this); }
 
+void CLSTDialog::EnableCloseCommands(bool enable) {
+  EnableItem(kCmdExit, enable);
+  EnableCloseButton(enable);
+}
+
 // --- the bar toggles ---
 
 void CLSTDialog::OnToggleToolBar(wxCommandEvent&) {

@@ -169,6 +169,9 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   // The minimum size asked of the window manager, by the size limit.
   void ApplySizeHints();
   wxString BackgroundPicturePath() const;
+  // Exit and the close box together (X11 has no per-window system menu: its
+  // Close is the frame's close box, greyed as far as the window manager shows it).
+  void EnableCloseCommands(bool enable);
   int32_t m_nToolBarHeight = kToolBarShownHeight;
   SizeLimit m_sizeLimit;
   int32_t m_bSmallIconView = 0;

@@ -41,6 +41,8 @@ class RecordingDialog : public lst::test::FolderDialog {
   void AddFaxDestinations() override { calls.push_back("fax"); }
   void AddEmailDestinations() override { calls.push_back("mail"); }
   void UpdateOkButton() override { calls.push_back("ok"); }
+  void RefreshCommandState() override { ++refreshes; }
+  int refreshes = 0;
 };
 
 wxTreeItemId ChildWithCode(RecordingDialog& d, const wxTreeItemId& parent, int32_t code) {
@@ -471,6 +473,46 @@ TEST_F(LayoutTest, SelectAllSetsTheCommands) {
   EXPECT_TRUE(rec.boxes.empty()) << Boxes(rec);
 }
 
+TEST_F(LayoutTest, SelectionChangesAndFocus) {
+  BoxRecorder rec;
+  Selection();
+  Run({[&](wxFrame* f) {
+         auto& d = *d_;
+         ShowRows({0, 1, 4, 4});
+         // Select All refreshes the commands once, not once per row.
+         d.refreshes = 0;
+         Command(f, kCmdSelectAll);
+         EXPECT_EQ(d.m_contactList->GetSelectedItemCount(), 4);
+         EXPECT_EQ(d.refreshes, 0);
+         d.m_contactList->SetItemState(0, 0, wxLIST_STATE_SELECTED);
+         EXPECT_EQ(d.refreshes, 1);
+         // A private group selected, the focus leaves the tree for Select Fax:
+         // the group is added without a row selected.
+         wxTreeItemId groups = ChildWithCode(d, wxTreeItemId(d.m_privateItem), kNodePrivateGroups);
+         d.m_treeCtrl->SelectItem(d.InsertTreeNode(groups, 4, "Team", 1));
+         wxWindow* selectFax = f->FindWindow(kIdSelectFax);
+         d.calls.clear();
+         wxFocusEvent lost(wxEVT_KILL_FOCUS, kIdTree);
+         lost.SetWindow(selectFax);
+         d.OnTreeKillFocus(lost);
+         EXPECT_EQ(d.calls, (std::vector<std::string>{"fax"}));
+         EXPECT_EQ(d.m_contactList->GetSelectedItemCount(), 0);
+         // The same with the root selected adds nothing.
+         d.m_treeCtrl->SelectItem(d.m_treeCtrl->GetRootItem());
+         d.calls.clear();
+         d.OnTreeKillFocus(lost);
+         EXPECT_TRUE(d.calls.empty());
+         // The focus going to the list with rows selected refreshes the commands.
+         SelectRows(d, {1});
+         d.refreshes = 0;
+         lost.SetWindow(d.m_contactList);
+         d.OnTreeKillFocus(lost);
+         EXPECT_EQ(d.refreshes, 1);
+         return true;
+       }});
+  EXPECT_TRUE(rec.boxes.empty()) << Boxes(rec);
+}
+
 TEST_F(LayoutTest, SelectAllInAFocusedDestinationList) {
   BoxRecorder rec;
   Selection();
@@ -492,6 +534,17 @@ TEST_F(LayoutTest, SelectAllInAFocusedDestinationList) {
     return true;
   }});
   if (!focused) GTEST_SKIP() << "the display gives no window the focus";
+}
+
+TEST_F(LayoutTest, CloseCommandsGreyedTogether) {
+  BoxRecorder rec;
+  Run({[&](wxFrame* f) {
+    d_->EnableCloseCommands(false);
+    EXPECT_FALSE(f->GetMenuBar()->IsEnabled(kCmdExit));
+    d_->EnableCloseCommands(true);
+    EXPECT_TRUE(f->GetMenuBar()->IsEnabled(kCmdExit));
+    return true;
+  }});
 }
 
 TEST_F(LayoutTest, ToolTipsAndHoverTexts) {
