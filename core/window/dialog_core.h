@@ -176,6 +176,10 @@ class CLSTDialogCore {
   int32_t m_nPickBookCode = 0;
   int32_t m_nUseConfigFile = 0;
   int m_nViewCommand = kCmdViewDetails;  // the checked View mode item
+  // Set when the tree was clicked last, cleared when the contact list was.
+  uint8_t m_bTreeClicked = 0;
+  // 1 while Select All selects rows.
+  uint8_t m_bSelectAllRunning = 0;
   std::string m_strDataFolder;
 
  protected:

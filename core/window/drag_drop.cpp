@@ -53,7 +53,7 @@ void CLSTDialog::BindContactList() {
   m_contactList->RowsWindow()->Bind(wxEVT_LEFT_UP, &CLSTDialog::OnListClick, this);
 }
 
-bool CLSTDialog::IsGroupsFolder(const wxTreeItemId& node, const std::string& groupsText) const {
+bool CLSTDialog::IsGroupsFolderNode(const wxTreeItemId& node, const std::string& groupsText) const {
   if (!node.IsOk()) return false;
   wxTreeItemId parent = m_treeCtrl->GetItemParent(node);
   if (!parent.IsOk() || m_treeCtrl->GetItemParent(parent) != m_treeCtrl->GetRootItem())
@@ -84,7 +84,7 @@ void CLSTDialog::OnListBeginDrag(wxListEvent& event) {
     MessageBox(OwnerHandle(), kNoLanguageModuleWindow, kCaptionAddressBook, MB_ICONERROR);
     return;
   }
-  m_bGroupsDrag = IsGroupsFolder(m_treeCtrl->GetSelection(), lang.Text(OwnerHandle(), 56)) ? 1 : 0;
+  m_bGroupsDrag = IsGroupsFolderNode(m_treeCtrl->GetSelection(), lang.Text(OwnerHandle(), 56)) ? 1 : 0;
   lang.Free();
   // 6
   if (!m_panel->HasCapture()) m_panel->CaptureMouse();
@@ -358,14 +358,14 @@ void CLSTDialog::OnSelectAll(wxCommandEvent&) {
   wxTreeItemId node = m_treeCtrl->GetSelection();
   SelectAllNode info;
   info.code = NodeCode(node);
-  info.groupsFolder = IsGroupsFolder(node, lang.Text(OwnerHandle(), 56));
+  info.groupsFolder = IsGroupsFolderNode(node, lang.Text(OwnerHandle(), 56));
   wxTreeItemId parent = node.IsOk() ? m_treeCtrl->GetItemParent(node) : wxTreeItemId();
   wxTreeItemId grandparent = parent.IsOk() ? m_treeCtrl->GetItemParent(parent) : wxTreeItemId();
   info.privateGroup = grandparent.IsOk() && grandparent.GetID() == m_privateItem;
   // 6 is folded into the plan.
   SelectAllCommands c =
       PlanSelectAllCommands(info, Session().selectionMode != 0, destinationFocus);
-  SetEditCommandStates(-1, -1, 0, c.del ? 1 : 0, c.copy ? 1 : 0, 0);
+  SetEditCommands(-1, -1, 0, c.del ? 1 : 0, c.copy ? 1 : 0, 0);
   // 5
   lang.Free();
   m_bSelectAllRunning = 0;

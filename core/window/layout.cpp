@@ -195,7 +195,7 @@ void CLSTDialog::ApplyViewCommand(int command) {
   if (plan.view == ListView::LargeIcons) list->SetImageList(m_largeImages, wxIMAGE_LIST_NORMAL);
   m_bSmallIconView = plan.smallIconView;
   if (plan.redrawFlag >= 0) m_bSmallIconRedraw = plan.redrawFlag;
-  if (plan.reselectNode) ReselectTreeNode();
+  if (plan.reselectNode) ReopenCurrentNode();
   m_panel->Thaw();
 }
 

@@ -197,22 +197,20 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void EndDragImage();
   // The tree node at a point of the panel, as the drop rules see it.
   DropNode DropNodeAt(const wxPoint& panelPoint, wxTreeItemId* item);
-  bool IsGroupsFolder(const wxTreeItemId& node, const std::string& groupsText) const;
+  bool IsGroupsFolderNode(const wxTreeItemId& node, const std::string& groupsText) const;
   int32_t m_bListDrag = 0;
   int32_t m_bGroupsDrag = 0;
   int32_t m_bTreeDrag = 0;
   wxGenericDragImage* m_dragImage = nullptr;
-  uint8_t m_bSelectAllRunning = 0;
-  uint8_t m_bTreeClicked = 0;
   uint8_t m_bLimitExceeded = 0;
   int32_t m_nLimitOverflow = 0;
 
+  // Opens the tree's selected node again (the views select it again).
+  virtual void ReopenCurrentNode();
   // --- calls into commands built elsewhere (see window_hooks.cpp) ---
-  // Runs the tree's selection handler for the node already selected.
-  void ReselectTreeNode();
   // Menu item and tool-bar button together: 1 on, 0 off, other values keep.
-  void SetEditCommandStates(int newContact, int newGroup, int properties, int del, int copy,
-                            int paste);
+  void SetEditCommands(int32_t newContact, int32_t newGroup, int32_t properties, int32_t del,
+                       int32_t copy, int32_t paste);
   void DeselectAll(wxListCtrl* list);
   // The selection-mode reset: nothing selected or removable on the destination side.
   void ResetDestinationSide();

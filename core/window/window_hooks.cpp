@@ -1,7 +1,7 @@
 // Commands of the window that the layout and the drag handlers call but whose
 // own logic lives with the command enabling, the clipboard and the destination
 // adders.  Until those are built these do the least that keeps the callers
-// right; each is marked with what stands in for it.
+// right; each stand-in is marked.
 #include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -14,7 +14,7 @@
 
 namespace lst::core {
 
-void CLSTDialog::ReselectTreeNode() {
+void CLSTDialog::ReopenCurrentNode() {
   // wx raises no selection event for the node already selected: the handler
   // bound to the tree runs with old item = new item.
   if (m_treeCtrl == nullptr) return;
@@ -25,8 +25,9 @@ void CLSTDialog::ReselectTreeNode() {
   m_treeCtrl->GetEventHandler()->ProcessEvent(event);
 }
 
-void CLSTDialog::SetEditCommandStates(int newContact, int newGroup, int properties, int del,
-                                      int copy, int paste) {
+// Stand-in: the command enabling's own setter.
+void CLSTDialog::SetEditCommands(int32_t newContact, int32_t newGroup, int32_t properties,
+                                 int32_t del, int32_t copy, int32_t paste) {
   const struct {
     int state, command;
   } pairs[] = {{newContact, kCmdNewContact}, {newGroup, kCmdNewGroup}, {properties, kCmdProperties},
@@ -38,6 +39,7 @@ void CLSTDialog::SetEditCommandStates(int newContact, int newGroup, int properti
   }
 }
 
+// Stand-in: the command enabling's own.
 void CLSTDialog::DeselectAll(wxListCtrl* list) {
   if (list == nullptr) return;
   for (long i = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i >= 0;
@@ -45,6 +47,7 @@ void CLSTDialog::DeselectAll(wxListCtrl* list) {
     list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
 }
 
+// Stand-in: the command enabling's own.
 void CLSTDialog::ResetDestinationSide() {
   if (Session().selectionMode == 0) return;
   DeselectAll(m_selectedEmail);

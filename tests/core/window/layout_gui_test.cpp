@@ -42,7 +42,9 @@ class RecordingDialog : public lst::test::FolderDialog {
   void AddEmailDestinations() override { calls.push_back("mail"); }
   void UpdateOkButton() override { calls.push_back("ok"); }
   void RefreshCommandState() override { ++refreshes; }
+  void ReopenCurrentNode() override { ++reopened; }
   int refreshes = 0;
+  int reopened = 0;
 };
 
 wxTreeItemId ChildWithCode(RecordingDialog& d, const wxTreeItemId& parent, int32_t code) {
@@ -121,7 +123,6 @@ class LayoutTest : public lst::test::ListaraTest {
     codePage_ = std::make_unique<lst::test::CodePageScope>(1252);
   }
   void TearDown() override {
-    for (ContactListItem* row : rows_) delete row;
     codePage_.reset();
     ListaraTest::TearDown();
   }
@@ -132,9 +133,7 @@ class LayoutTest : public lst::test::ListaraTest {
   void Run(std::vector<Script::Step> steps, const std::string& folder = VIEWER_HASH_LANG_DIR) {
     RecordingDialog dialog(folder, "LayoutTest");
     d_ = &dialog;
-    steps.push_back([this](wxFrame* f) {
-      d_->m_rows.clear();  // the test owns the rows
-      d_->ShowRows();
+    steps.push_back([](wxFrame* f) {
       Command(f, kCmdExit);
       return true;
     });
@@ -144,17 +143,13 @@ class LayoutTest : public lst::test::ListaraTest {
     EXPECT_FALSE(script.timedOut);
     d_ = nullptr;
   }
-  // Rows with the given images, shown in the contact list.
+  // Rows with the given images, shown in the contact list (the window owns them).
   void ShowRows(std::initializer_list<int> images) {
-    d_->m_rows.clear();
-    for (ContactListItem* row : rows_) delete row;
-    rows_.clear();
+    d_->ClearRows();
     int n = 0;
-    for (int image : images) {
-      auto* row = new ContactListItem{"row" + std::to_string(n), "1", "a@b", "", ++n, image};
-      rows_.push_back(row);
-      d_->m_rows.push_back(row);
-    }
+    for (int image : images)
+      d_->m_rows.push_back(
+          new ContactListItem{"row" + std::to_string(n), "1", "a@b", "", ++n, image});
     d_->ShowRows();
   }
   // A step that resizes the client area and waits until the window has it.
@@ -170,7 +165,6 @@ class LayoutTest : public lst::test::ListaraTest {
     };
   }
   RecordingDialog* d_ = nullptr;
-  std::vector<ContactListItem*> rows_;
   std::unique_ptr<lst::test::CodePageScope> codePage_;
 };
 
@@ -259,13 +253,8 @@ TEST_F(LayoutTest, ResizeInSelectionMode) {
 
 TEST_F(LayoutTest, ViewsSwitchTheContactList) {
   BoxRecorder rec;
-  int reselected = 0;
   Run({[&](wxFrame* f) {
     ShowRows({0, 1, 4});
-    d_->m_treeCtrl->Bind(wxEVT_TREE_SEL_CHANGED, [&](wxTreeEvent& e) {
-      if (e.GetItem() == e.GetOldItem()) ++reselected;
-      e.Skip();
-    });
     struct Case {
       int command;
       long style;
@@ -275,7 +264,7 @@ TEST_F(LayoutTest, ViewsSwitchTheContactList) {
                  {kCmdViewList, wxLC_LIST, true},
                  {kCmdViewDetails, wxLC_REPORT, true}};
     for (const Case& c : cases) {
-      int before = reselected;
+      int before = d_->reopened;
       Command(f, c.command);
       auto* list = d_->m_contactList;
       EXPECT_TRUE(list->HasFlag(c.style)) << c.command;
@@ -283,20 +272,20 @@ TEST_F(LayoutTest, ViewsSwitchTheContactList) {
       EXPECT_EQ(list->GetItemCount(), 3);
       EXPECT_EQ(list->BackgroundPicturePath().empty(), !c.picture) << c.command;
       EXPECT_EQ(list->m_bColouring, 0);  // no caller's printer
-      EXPECT_EQ(reselected, before + 1) << c.command;
+      EXPECT_EQ(d_->reopened, before + 1) << c.command;
       EXPECT_TRUE(f->GetMenuBar()->IsChecked(c.command));
       EXPECT_EQ(d_->m_bSmallIconView, c.command == kCmdViewSmallIcons ? 1 : 0);
     }
     // After a refill applied Small Icons, choosing it again does not reselect
     // until another view was chosen.
     d_->m_bSmallIconRedraw = 1;
-    int before = reselected;
+    int before = d_->reopened;
     Command(f, kCmdViewSmallIcons);
-    EXPECT_EQ(reselected, before);
+    EXPECT_EQ(d_->reopened, before);
     EXPECT_EQ(d_->m_bSmallIconRedraw, 1);
     Command(f, kCmdViewList);
     EXPECT_EQ(d_->m_bSmallIconRedraw, 0);
-    EXPECT_EQ(reselected, before + 1);
+    EXPECT_EQ(d_->reopened, before + 1);
     Command(f, kCmdViewDetails);
     return true;
   }});
