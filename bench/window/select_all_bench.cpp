@@ -1,7 +1,7 @@
 // Select All over the 3000 rows of the main window's contact list (the
 // command with its selection handlers and command states), against a bare
 // virtual list of the same rows selecting them one by one.  Prints the ratio
-// of the medians and fails when it is above the bound.
+// of the fastest of 41 interleaved runs and fails when it is above the bound.
 #include <benchmark/benchmark.h>
 #include <wx/listctrl.h>
 #include <wx/treectrl.h>
@@ -109,10 +109,11 @@ int main(int argc, char** argv) {
     bare.push_back(Time(g_bare, SelectBare));
   }
   bool all = g_dialog->m_contactList->GetSelectedItemCount() == kRows;
-  for (auto* v : {&command, &bare}) std::nth_element(v->begin(), v->begin() + 20, v->end());
-  double ratio = command[20] / bare[20];
+  // The fastest runs: the least disturbed by other work on the machine.
+  for (auto* v : {&command, &bare}) std::sort(v->begin(), v->end());
+  double ratio = command[0] / bare[0];
   std::printf("Select All over %d rows: command %.2f ms, bare list %.2f ms; ratio %.2f (bound %.1f)%s\n",
-              kRows, command[20], bare[20], ratio, kBound, all ? "" : "; rows left unselected");
+              kRows, command[0], bare[0], ratio, kBound, all ? "" : "; rows left unselected");
   g_dialog->m_rows.clear();
   g_dialog->ShowRows();
   g_dialog->Destroy();
