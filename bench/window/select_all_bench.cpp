@@ -53,7 +53,8 @@ void SelectAllCommand() {
 
 void SelectBare() {
   g_bare->SetFocus();
-  for (long i = 0; i < kRows; ++i) g_bare->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  for (long i = 0; i < kRows; ++i)
+    g_bare->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
 }
 
 void BM_SelectAllCommand(benchmark::State& state) {
@@ -112,8 +113,9 @@ int main(int argc, char** argv) {
   // The fastest runs: the least disturbed by other work on the machine.
   for (auto* v : {&command, &bare}) std::sort(v->begin(), v->end());
   double ratio = command[0] / bare[0];
-  std::printf("Select All over %d rows: command %.2f ms, bare list %.2f ms; ratio %.2f (bound %.1f)%s\n",
-              kRows, command[0], bare[0], ratio, kBound, all ? "" : "; rows left unselected");
+  std::printf(
+      "Select All over %d rows: command %.2f ms, bare list %.2f ms; ratio %.2f (bound %.1f)%s\n",
+      kRows, command[0], bare[0], ratio, kBound, all ? "" : "; rows left unselected");
   g_dialog->m_rows.clear();
   g_dialog->ShowRows();
   g_dialog->Destroy();

@@ -84,7 +84,8 @@ void CLSTDialog::OnListBeginDrag(wxListEvent& event) {
     MessageBox(OwnerHandle(), kNoLanguageModuleWindow, kCaptionAddressBook, MB_ICONERROR);
     return;
   }
-  m_bGroupsDrag = IsGroupsFolderNode(m_treeCtrl->GetSelection(), lang.Text(OwnerHandle(), 56)) ? 1 : 0;
+  m_bGroupsDrag =
+      IsGroupsFolderNode(m_treeCtrl->GetSelection(), lang.Text(OwnerHandle(), 56)) ? 1 : 0;
   lang.Free();
   // 6
   if (!m_panel->HasCapture()) m_panel->CaptureMouse();
@@ -118,9 +119,9 @@ void CLSTDialog::OnMouseMove(wxMouseEvent& event) {
   // 2
   wxWindow* under = wxFindWindowAtPoint(m_panel->ClientToScreen(event.GetPosition()));
   wxWindow* control = nullptr;
-  for (wxWindow* pane : {static_cast<wxWindow*>(m_treeCtrl), static_cast<wxWindow*>(m_contactList),
-                         static_cast<wxWindow*>(m_selectedFax),
-                         static_cast<wxWindow*>(m_selectedEmail)})
+  for (wxWindow* pane :
+       {static_cast<wxWindow*>(m_treeCtrl), static_cast<wxWindow*>(m_contactList),
+        static_cast<wxWindow*>(m_selectedFax), static_cast<wxWindow*>(m_selectedEmail)})
     if (Holds(pane, under)) control = pane;
   m_panel->SetCursor(control != nullptr ? wxCursor(wxCURSOR_ARROW) : wxCursor(wxCURSOR_NO_ENTRY));
   if (control != nullptr) control->Update();
@@ -363,8 +364,7 @@ void CLSTDialog::OnSelectAll(wxCommandEvent&) {
   wxTreeItemId grandparent = parent.IsOk() ? m_treeCtrl->GetItemParent(parent) : wxTreeItemId();
   info.privateGroup = grandparent.IsOk() && grandparent.GetID() == m_privateItem;
   // 6 is folded into the plan.
-  SelectAllCommands c =
-      PlanSelectAllCommands(info, Session().selectionMode != 0, destinationFocus);
+  SelectAllCommands c = PlanSelectAllCommands(info, Session().selectionMode != 0, destinationFocus);
   SetEditCommands(-1, -1, 0, c.del ? 1 : 0, c.copy ? 1 : 0, 0);
   // 5
   lang.Free();

@@ -139,7 +139,8 @@ void CLSTDialog::LayOutWindow(int width, int height) {
   // 9
   if (normal) {
     wxRect w = GetScreenRect();
-    SaveWindowRect({w.GetLeft(), w.GetTop(), w.GetLeft() + w.GetWidth(), w.GetTop() + w.GetHeight()});
+    SaveWindowRect(
+        {w.GetLeft(), w.GetTop(), w.GetLeft() + w.GetWidth(), w.GetTop() + w.GetHeight()});
   }
 }
 
@@ -183,8 +184,8 @@ void CLSTDialog::ApplyViewCommand(int command) {
   CheckItem(command, true);
   if (m_contactList == nullptr) return;
   lst::OsVersion os = lst::GetOsVersion();
-  ViewPlan plan = PlanViewCommand(command, os.nt && os.major == 6,
-                                  Session().printerName[0] != '\0', m_bSmallIconRedraw);
+  ViewPlan plan = PlanViewCommand(command, os.nt && os.major == 6, Session().printerName[0] != '\0',
+                                  m_bSmallIconRedraw);
   static const long kStyles[] = {wxLC_ICON, wxLC_SMALL_ICON, wxLC_LIST, wxLC_REPORT};
   m_panel->Freeze();
   SetContactListView(kStyles[static_cast<int>(plan.view)]);

@@ -30,8 +30,12 @@ void CLSTDialog::SetEditCommands(int32_t newContact, int32_t newGroup, int32_t p
                                  int32_t del, int32_t copy, int32_t paste) {
   const struct {
     int state, command;
-  } pairs[] = {{newContact, kCmdNewContact}, {newGroup, kCmdNewGroup}, {properties, kCmdProperties},
-               {del, kCmdDelete},            {copy, kCmdCopy},         {paste, kCmdPaste}};
+  } pairs[] = {{newContact, kCmdNewContact},
+               {newGroup, kCmdNewGroup},
+               {properties, kCmdProperties},
+               {del, kCmdDelete},
+               {copy, kCmdCopy},
+               {paste, kCmdPaste}};
   for (const auto& p : pairs) {
     if (p.state != 0 && p.state != 1) continue;
     EnableItem(p.command, p.state == 1);

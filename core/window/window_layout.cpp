@@ -66,8 +66,8 @@ ResizeResult PlanResize(const LayoutInput& in) {
     p.fax = RectXYWH(F.left, F.top, F.width() - s, D);
     p.email = RectXYWH(M.left - s, M.top, labelRight - F.right, D);
     p.destBar = RectXYWH(F.right - s, F.top, 1, D);
-    p.emailIcon = RectXYWH(n.emailIcon.left - s, n.emailIcon.top, n.emailIcon.width(),
-                           n.emailIcon.height());
+    p.emailIcon =
+        RectXYWH(n.emailIcon.left - s, n.emailIcon.top, n.emailIcon.width(), n.emailIcon.height());
     p.emailLabel = RectXYWH(n.emailLabel.left - s, n.emailLabel.top, n.emailLabel.width(),
                             n.emailLabel.height());
   }
@@ -120,8 +120,8 @@ ResizeResult PlanStatusBarToggle(const LayoutInput& in) {
   const bool show = !in.statusBar;
   PaneRects& p = out.panes;
   if (!in.selectionMode) {
-    for (auto [from, to] : {std::pair{&n.tree, &p.tree}, {&n.list, &p.list},
-                            {&n.treeBar, &p.treeBar}}) {
+    for (auto [from, to] :
+         {std::pair{&n.tree, &p.tree}, {&n.list, &p.list}, {&n.treeBar, &p.treeBar}}) {
       int top = from->top, h = 0;
       if (in.toolBar) {
         h = show ? H - 65 : H - 2 - top;

@@ -23,9 +23,9 @@ constexpr int kMinimumHeight = 450;
 // The controls the layout moves, in the client area's coordinates.  The
 // destination area's rectangles are used in selection mode only.
 struct PaneRects {
-  Rect tree, list, treeBar;  // 3000, 3001, bar 3027
-  Rect fax, email;           // Selected Fax 3031, Selected E-Mail 3030
-  Rect destBar, areaBar;     // bars 3028, 3029
+  Rect tree, list, treeBar;                       // 3000, 3001, bar 3027
+  Rect fax, email;                                // Selected Fax 3031, Selected E-Mail 3030
+  Rect destBar, areaBar;                          // bars 3028, 3029
   Rect removeFax, removeEmail, ok, cancel, help;  // 3033, 3032, 3034, 3035, 3036
   Rect emailIcon, emailLabel;                     // 3040, 3042
 };
@@ -34,8 +34,8 @@ struct LayoutInput {
   int width = 0, height = 0;  // client area
   bool toolBar = true, statusBar = true, selectionMode = false;
   PaneRects now;
-  Rect okAtStartUp;        // OK's rectangle recorded by the start-up
-  Rect destBarPlaceholder; // the placeholder of bar 3028
+  Rect okAtStartUp;         // OK's rectangle recorded by the start-up
+  Rect destBarPlaceholder;  // the placeholder of bar 3028
 };
 
 // A resize: every pane placed by the window's tables.
@@ -71,8 +71,8 @@ Rect StatusBarRect(const Rect& tree, int width, int height, int ownHeight);
 enum class ListView { LargeIcons, SmallIcons, List, Details };
 struct ViewPlan {
   ListView view = ListView::Details;
-  int colouring = -1;  // 1 on, 0 off, -1 unchanged
-  bool picture = true; // the tiled background picture
+  int colouring = -1;   // 1 on, 0 off, -1 unchanged
+  bool picture = true;  // the tiled background picture
   bool reselectNode = true;
   int smallIconView = 0;
   int redrawFlag = -1;  // new value of the small-icon redraw flag; -1 unchanged
@@ -84,7 +84,7 @@ ViewPlan PlanViewCommand(int command, bool nt6x, bool printer, int redrawFlag);
 // --- drag and drop ---
 // A tree node as the drop rules see it.
 enum class DropNode {
-  None,             // no node under the point
+  None,  // no node under the point
   Root,
   PrivateBook,      // 1002
   PrivateContacts,  // 1013

@@ -59,8 +59,8 @@ wxTreeItemId ChildWithCode(RecordingDialog& d, const wxTreeItemId& parent, int32
 wxPoint PanelPointOf(RecordingDialog& d, const wxTreeItemId& item) {
   wxRect r;
   d.m_treeCtrl->GetBoundingRect(item, r, true);
-  return d.m_panel->ScreenToClient(d.m_treeCtrl->ClientToScreen(
-      wxPoint(r.x + r.width / 2, r.y + r.height / 2)));
+  return d.m_panel->ScreenToClient(
+      d.m_treeCtrl->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2)));
 }
 
 wxPoint PanelMiddleOf(RecordingDialog& d, wxWindow* w) {
@@ -94,7 +94,8 @@ void BeginTreeDrag(RecordingDialog& d, const wxTreeItemId& item) {
 
 void SelectRows(RecordingDialog& d, std::initializer_list<long> rows) {
   d.DeselectAll(d.m_contactList);
-  for (long r : rows) d.m_contactList->SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  for (long r : rows)
+    d.m_contactList->SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
 }
 
 // A capture by another program: wx's own screen capture keeps the first
@@ -175,7 +176,8 @@ TEST_F(LayoutTest, ResizeTogglesAndSizeLimit) {
          tree0 = d_->m_treeCtrl->GetRect();
          return true;
        },
-       Resize(800, 600), [&](wxFrame* f) {
+       Resize(800, 600),
+       [&](wxFrame* f) {
          wxRect tree = d_->m_treeCtrl->GetRect(), list = d_->m_contactList->GetRect();
          EXPECT_EQ(tree, wxRect(tree0.x, 41, tree0.width, 600 - 65));
          EXPECT_EQ(list.y, 41);
@@ -210,13 +212,15 @@ TEST_F(LayoutTest, ResizeTogglesAndSizeLimit) {
          return true;
        },
        // Narrowed below 500 while 600 high: no lower than 600 while narrower.
-       Resize(480, 600), [&](wxFrame* f) {
+       Resize(480, 600),
+       [&](wxFrame* f) {
          EXPECT_TRUE(d_->m_sizeLimit.active);
          EXPECT_EQ(d_->m_sizeLimit.minHeight, 600);
          EXPECT_EQ(f->GetMinSize(), wxSize(500, 600));
          return true;
        },
-       Resize(640, 620), [&](wxFrame* f) {
+       Resize(640, 620),
+       [&](wxFrame* f) {
          EXPECT_EQ(f->GetMinSize(), wxDefaultSize);
          return true;
        }});
@@ -466,39 +470,39 @@ TEST_F(LayoutTest, SelectionChangesAndFocus) {
   BoxRecorder rec;
   Selection();
   Run({[&](wxFrame* f) {
-         auto& d = *d_;
-         ShowRows({0, 1, 4, 4});
-         // Select All refreshes the commands once, not once per row.
-         d.refreshes = 0;
-         Command(f, kCmdSelectAll);
-         EXPECT_EQ(d.m_contactList->GetSelectedItemCount(), 4);
-         EXPECT_EQ(d.refreshes, 0);
-         d.m_contactList->SetItemState(0, 0, wxLIST_STATE_SELECTED);
-         EXPECT_EQ(d.refreshes, 1);
-         // A private group selected, the focus leaves the tree for Select Fax:
-         // the group is added without a row selected.
-         wxTreeItemId groups = ChildWithCode(d, wxTreeItemId(d.m_privateItem), kNodePrivateGroups);
-         d.m_treeCtrl->SelectItem(d.InsertTreeNode(groups, 4, "Team", 1));
-         wxWindow* selectFax = f->FindWindow(kIdSelectFax);
-         d.calls.clear();
-         wxFocusEvent lost(wxEVT_KILL_FOCUS, kIdTree);
-         lost.SetWindow(selectFax);
-         d.OnTreeKillFocus(lost);
-         EXPECT_EQ(d.calls, (std::vector<std::string>{"fax"}));
-         EXPECT_EQ(d.m_contactList->GetSelectedItemCount(), 0);
-         // The same with the root selected adds nothing.
-         d.m_treeCtrl->SelectItem(d.m_treeCtrl->GetRootItem());
-         d.calls.clear();
-         d.OnTreeKillFocus(lost);
-         EXPECT_TRUE(d.calls.empty());
-         // The focus going to the list with rows selected refreshes the commands.
-         SelectRows(d, {1});
-         d.refreshes = 0;
-         lost.SetWindow(d.m_contactList);
-         d.OnTreeKillFocus(lost);
-         EXPECT_EQ(d.refreshes, 1);
-         return true;
-       }});
+    auto& d = *d_;
+    ShowRows({0, 1, 4, 4});
+    // Select All refreshes the commands once, not once per row.
+    d.refreshes = 0;
+    Command(f, kCmdSelectAll);
+    EXPECT_EQ(d.m_contactList->GetSelectedItemCount(), 4);
+    EXPECT_EQ(d.refreshes, 0);
+    d.m_contactList->SetItemState(0, 0, wxLIST_STATE_SELECTED);
+    EXPECT_EQ(d.refreshes, 1);
+    // A private group selected, the focus leaves the tree for Select Fax:
+    // the group is added without a row selected.
+    wxTreeItemId groups = ChildWithCode(d, wxTreeItemId(d.m_privateItem), kNodePrivateGroups);
+    d.m_treeCtrl->SelectItem(d.InsertTreeNode(groups, 4, "Team", 1));
+    wxWindow* selectFax = f->FindWindow(kIdSelectFax);
+    d.calls.clear();
+    wxFocusEvent lost(wxEVT_KILL_FOCUS, kIdTree);
+    lost.SetWindow(selectFax);
+    d.OnTreeKillFocus(lost);
+    EXPECT_EQ(d.calls, (std::vector<std::string>{"fax"}));
+    EXPECT_EQ(d.m_contactList->GetSelectedItemCount(), 0);
+    // The same with the root selected adds nothing.
+    d.m_treeCtrl->SelectItem(d.m_treeCtrl->GetRootItem());
+    d.calls.clear();
+    d.OnTreeKillFocus(lost);
+    EXPECT_TRUE(d.calls.empty());
+    // The focus going to the list with rows selected refreshes the commands.
+    SelectRows(d, {1});
+    d.refreshes = 0;
+    lost.SetWindow(d.m_contactList);
+    d.OnTreeKillFocus(lost);
+    EXPECT_EQ(d.refreshes, 1);
+    return true;
+  }});
   EXPECT_TRUE(rec.boxes.empty()) << Boxes(rec);
 }
 

@@ -137,7 +137,8 @@ TEST(WindowLayout, ToolBarToggle) {
       {true, true, true, 12, 177 - 12},   {false, true, true, 41, 177 - 41},
   };
   for (const Case& c : cases) {
-    LayoutInput in = c.selection ? Selection(800, 600, c.status) : Outside(800, 600, c.visible, c.status);
+    LayoutInput in =
+        c.selection ? Selection(800, 600, c.status) : Outside(800, 600, c.visible, c.status);
     in.toolBar = c.visible;
     if (c.selection) in.now.tree = RectXYWH(7, c.visible ? 41 : 12, 180, c.visible ? 136 : 165);
     ResizeResult r = PlanToolBarToggle(in);
