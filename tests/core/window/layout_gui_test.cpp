@@ -1,5 +1,7 @@
 // The main window's resize, size limit, bar toggles and views; drags driven by
 // handler calls; Select All and the tool bar's tips.  Language strings read "#n".
+#include <wx/dcmemory.h>
+#include <wx/generic/dragimgg.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/statusbr.h>
@@ -315,7 +317,10 @@ TEST_F(LayoutTest, DragsOntoTheTree) {
     BeginListDrag(d, 0);
     EXPECT_EQ(d.m_bListDrag, 1);
     EXPECT_NE(d.m_dragImage, nullptr);
+    if (d.m_dragImage == nullptr) return true;
     EXPECT_TRUE(d.m_panel->HasCapture());
+    // Several rows: bitmap 3041 (32 x 32) as the image.
+    EXPECT_EQ(d.m_dragImage->GetImageRect(wxPoint()).GetSize(), wxSize(32, 32));
     Mouse(d, wxEVT_MOTION, PanelPointOf(d, group));
     Mouse(d, wxEVT_LEFT_UP, PanelPointOf(d, group));
     EXPECT_EQ(d.calls, (std::vector<std::string>{"copy", "paste Team"}));
@@ -324,12 +329,14 @@ TEST_F(LayoutTest, DragsOntoTheTree) {
     EXPECT_EQ(d.m_dragImage, nullptr);
     EXPECT_FALSE(d.m_panel->HasCapture());
 
-    // Onto the device book or the root: copied, nothing pasted.
+    // Onto the device book or the root: copied, nothing pasted.  One row: the
+    // image of the row itself.
     for (const wxTreeItemId& target : {device, tree->GetRootItem()}) {
       d.calls.clear();
       ShowRows({0, 1});
       SelectRows(d, {0});
       BeginListDrag(d, 0);
+      EXPECT_NE(d.m_dragImage->GetImageRect(wxPoint()).GetSize(), wxSize(32, 32));
       Mouse(d, wxEVT_LEFT_UP, PanelPointOf(d, target));
       EXPECT_EQ(d.calls, (std::vector<std::string>{"copy"}));
     }
