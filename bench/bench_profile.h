@@ -13,6 +13,15 @@
 
 namespace lst::bench {
 
+// Wall-clock milliseconds of one call.
+template <typename F>
+double MillisecondsOf(F f) {
+  auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
 // Points $USERPROFILE at profile and the machine hive at root; registers the
 // staged install folder ($LISTARA_STAGE, else stageDir).
 inline void SetUpBenchProfile(const std::string& root, const std::string& profile,

@@ -34,6 +34,10 @@ class CColoredListCtrl : public wxListCtrl {
   // The column header's height as the band start (after the first column).
   void RecordBandStart();
   int HeaderHeight() const;
+  // The child window the rows are drawn in (this list when there is none).
+  wxWindow* RowsWindow() {
+    return m_mainWin != nullptr ? reinterpret_cast<wxWindow*>(m_mainWin) : this;
+  }
   // Height of one row in the current view.
   int RowHeight() const;
   // The bands the empty area is painted with, in the list's coordinates.

@@ -160,6 +160,9 @@ void CLSTDialog::ReopenSelectedNode() {
 
 // --- adding ---
 
+void CLSTDialog::AddEmailDestinations() { AddDestinations(lst::destinations::DestKind::kMail); }
+void CLSTDialog::AddFaxDestinations() { AddDestinations(lst::destinations::DestKind::kFax); }
+
 void CLSTDialog::AddDestinations(DestKind kind) {
   ViewerSession& session = lst::core::Session();
   m_pickTerms.faxAllowed = session.faxAllowed != 0;

@@ -23,6 +23,7 @@
 #include "core/window/template_layout.h"
 #include "core/window/viewer_session.h"
 #include "platform/codepage.h"
+#include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "platform/winver.h"
 
@@ -35,7 +36,6 @@ namespace {
 
 constexpr int kFileUploadPos = 6, kFileImportPos = 8, kFileExportPos = 9;
 constexpr int kViewSortByPos = 8, kViewDefaultConfigPos = 9;
-constexpr const char* kBackgroundPicture = "blue_whi.bmp";
 
 wxString Wx(const std::string& ansi) {
   return wxString::FromUTF8(lst::cp::AnsiToUtf8(ansi).c_str());
@@ -249,7 +249,35 @@ bool CLSTDialog::CreateToolBarControl() {
     m_toolBar->AddTool(kCommands[i], wxEmptyString, normal.GetBitmap(i), disabled.GetBitmap(i));
   m_toolBar->Realize();
   m_toolBar->SetSize(7, 12, 500, 27);
+  SetToolTipTexts();
+  m_toolBar->Bind(wxEVT_TOOL_ENTER, &CLSTDialog::OnToolHover, this);
   return true;
+}
+
+void CLSTDialog::SetToolTipTexts() {
+  LangModule lang(m_szModuleFolder);
+  if (!lang.ok()) return;
+  for (size_t i = 0; i < m_toolBar->GetToolsCount(); ++i) {
+    const wxToolBarToolBase* tool = m_toolBar->GetToolByPos(static_cast<int>(i));
+    // A tip keeps its whole text, however long.
+    if (auto texts = ToolTipFor(tool->GetId()))
+      m_toolBar->SetToolShortHelp(tool->GetId(), Wx(lang.Text(OwnerHandle(), texts->tip)));
+  }
+}
+
+void CLSTDialog::OnToolHover(wxCommandEvent& event) {
+  if (m_statusBar == nullptr) return;
+  auto texts = ToolTipFor(event.GetSelection());
+  if (!texts) {
+    m_statusBar->SetStatusText(" ", 0);
+    return;
+  }
+  LangModule lang(m_szModuleFolder);
+  if (!lang.ok()) {
+    MessageBox(OwnerHandle(), kNoLanguageModuleWindow, kCaptionAddressBook, MB_ICONERROR);
+    return;
+  }
+  m_statusBar->SetStatusText(Wx(lang.Text(OwnerHandle(), texts->status)), 0);
 }
 
 bool CLSTDialog::CreateStatusBarControl() {
@@ -289,7 +317,7 @@ bool CLSTDialog::CreateImageListsAndColumns() {
       if (n == 1) list->RecordBandStart();
     }
   };
-  wxString picture = wxString::FromUTF8((InstallFolder() + kBackgroundPicture).c_str());
+  wxString picture = BackgroundPicturePath();
   auto appearance = [&](lst::controls::CColoredListCtrl* list) {
     list->SetTextColour(*wxBLACK);
     list->SetBackgroundPicture(picture);

@@ -46,6 +46,7 @@ CLSTDialog::CLSTDialog(wxWindow* parent, const std::string& instanceName)
   BindFurniture();
   BindDestinationArea();
   BindTransferCommands();
+  BindDragAndFocus();
 
   // Message map.
   Bind(wxEVT_CLOSE_WINDOW, &CLSTDialog::OnClose, this);
@@ -59,6 +60,8 @@ CLSTDialog::CLSTDialog(wxWindow* parent, const std::string& instanceName)
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnImportCsv(); }, kCmdImportCsv);
   m_treeCtrl->Bind(wxEVT_TREE_SEL_CHANGED, &CLSTDialog::OnTreeSelChanged, this);
   BindMenusAndKeys();
+  Bind(wxEVT_SIZE, &CLSTDialog::OnSize, this);
+  Bind(wxEVT_PAINT, &CLSTDialog::OnPaint, this);
   // Enter (IDOK) and the hidden placeholder 3028 do nothing.
   Bind(
       wxEVT_MENU, [](wxCommandEvent&) {}, kCmdOk);
@@ -406,36 +409,11 @@ void CLSTDialog::OnQueryEndSession(wxCloseEvent& event) {
 
 // --- bars and view modes ---
 
-void CLSTDialog::OnToggleToolBar(wxCommandEvent&) {
-  m_bToolBarVisible = m_bToolBarVisible != 0 ? 0 : 1;
-  if (m_toolBar != nullptr) m_toolBar->Show(m_bToolBarVisible != 0);
-  OnUpdateToolBar();
-  SendSizeEvent();
-}
-
-void CLSTDialog::OnToggleStatusBar(wxCommandEvent&) {
-  m_bStatusBarVisible = m_bStatusBarVisible != 0 ? 0 : 1;
-  if (m_statusBar != nullptr) m_statusBar->Show(m_bStatusBarVisible != 0);
-  OnUpdateStatusBar();
-  SendSizeEvent();
-}
-
 void CLSTDialog::OnUpdateToolBar() { CheckItem(kCmdToolBar, m_bToolBarVisible != 0); }
 
 void CLSTDialog::OnUpdateStatusBar() { CheckItem(kCmdStatusBar, m_bStatusBarVisible != 0); }
 
 void CLSTDialog::OnViewMode(wxCommandEvent& event) { ApplyViewCommand(event.GetId()); }
-
-void CLSTDialog::ApplyViewCommand(int command) {
-  m_nViewCommand = command;
-  CheckItem(command, true);
-  if (m_contactList == nullptr) return;
-  long style = command == kCmdViewLargeIcons   ? wxLC_ICON
-               : command == kCmdViewSmallIcons ? wxLC_SMALL_ICON
-               : command == kCmdViewList       ? wxLC_LIST
-                                               : wxLC_REPORT;
-  SetContactListView(style);
-}
 
 // --- menu helpers ---
 

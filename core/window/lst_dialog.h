@@ -20,9 +20,17 @@
 #include "core/window/furniture_logic.h"
 #include "core/window/list_filling.h"
 #include "core/window/list_sort.h"
+#include "core/window/window_layout.h"
 
 class wxCommandEvent;
 class wxCloseEvent;
+class wxFocusEvent;
+class wxGenericDragImage;
+class wxMouseCaptureLostEvent;
+class wxMouseEvent;
+class wxPaintEvent;
+class wxSizeEvent;
+class wxTreeEvent;
 class wxGUIEventLoop;
 class wxImageList;
 class wxListCtrl;
@@ -171,6 +179,9 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void SetMenuTextsFirst(const class LangModule& lang);
   void SetMenuTextsRest(const class LangModule& lang);
   bool CreateToolBarControl();
+  // The tool bar's tips, and the status text of the tool under the pointer.
+  void SetToolTipTexts();
+  void OnToolHover(wxCommandEvent& event);
   bool CreateStatusBarControl();
   bool CreateImageListsAndColumns();
   void AddFuriganaColumn(const class LangModule& lang);
@@ -183,6 +194,65 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void MoveVerticalSplitter(int delta);
   void MoveHorizontalSplitter(int delta);
   void FitStaticToText(wxStaticText* label, const wxString& text);
+
+  // --- layout, views and bars ---
+  void OnSize(wxSizeEvent& event);
+  void OnPaint(wxPaintEvent& event);
+  // The resize steps for a client area of width x height.
+  void LayOutWindow(int width, int height);
+  // The rectangles the layout starts from, as the controls stand.
+  LayoutInput CurrentLayout() const;
+  void PlacePanes(const PaneRects& panes, bool destinationArea);
+  void PlaceStatusBar();
+  // The minimum size asked of the window manager, by the size limit.
+  void ApplySizeHints();
+  wxString BackgroundPicturePath() const;
+  // Exit and the close box together (X11 has no per-window system menu: its
+  // Close is the frame's close box, greyed as far as the window manager shows it).
+  void EnableCloseCommands(bool enable);
+  int32_t m_nToolBarHeight = kToolBarShownHeight;
+  SizeLimit m_sizeLimit;
+  int32_t m_bSmallIconView = 0;
+  int32_t m_bSmallIconRedraw = 0;
+
+  // --- drag and drop, list focus, Select All ---
+  void BindDragAndFocus();
+  // The contact list's own bindings (the list is made anew on some view switches).
+  void BindContactList();
+  void OnListBeginDrag(wxListEvent& event);
+  void OnTreeBeginDrag(wxTreeEvent& event);
+  void OnMouseMove(wxMouseEvent& event);
+  void OnLButtonUp(wxMouseEvent& event);
+  void OnDragCaptureLost(wxMouseCaptureLostEvent& event);
+  void OnListKillFocus(wxFocusEvent& event);
+  void OnTreeKillFocus(wxFocusEvent& event);
+  void OnListClick(wxMouseEvent& event);
+  void OnTreeClick(wxMouseEvent& event);
+  void OnListItemChanged(wxListEvent& event);
+  void OnSelectAll(wxCommandEvent& event);
+  static void SelectAllItems(wxListCtrl* list);
+  // Ends a drag: capture released, image ended and deleted, flags cleared.
+  void EndDragImage();
+  // The tree node at a point of the panel, as the drop rules see it.
+  DropNode DropNodeAt(const wxPoint& panelPoint, wxTreeItemId* item);
+  bool IsGroupsFolderNode(const wxTreeItemId& node, const std::string& groupsText) const;
+  int32_t m_bListDrag = 0;
+  int32_t m_bGroupsDrag = 0;
+  int32_t m_bTreeDrag = 0;
+  wxGenericDragImage* m_dragImage = nullptr;
+  uint8_t m_bLimitExceeded = 0;
+  int32_t m_nLimitOverflow = 0;
+
+  // Opens the tree's selected node again (the views select it again).
+  virtual void ReopenCurrentNode();
+  // --- commands the layout and drag handlers call (tests may stand in for them) ---
+  virtual void RefreshCommandState();
+  virtual void CopyToClipboard();
+  virtual void PasteFromClipboard();
+  virtual void AddFaxDestinations();
+  virtual void AddEmailDestinations();
+  virtual void ShowDestinationLimitMessage();
+  virtual bool UpdateOkButton();
   void OnAbout(wxCommandEvent& event);
 
   // --- CSV export and import (commands 32837 and 32835) ---
@@ -257,7 +327,6 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void OnTreeContextMenu(const wxPoint& screenPoint);
   void OnContextMenuEvent(wxContextMenuEvent& event);
   void OnMenuHighlight(wxMenuEvent& event);
-  void OnToolHover(wxCommandEvent& event);
   void OnCharHook(wxKeyEvent& event);
   void OnHelpButton(wxCommandEvent& event);
   void OnHelpContents(wxCommandEvent& event);
@@ -276,8 +345,6 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void SetEditCommands(int32_t newContact, int32_t newGroup, int32_t properties, int32_t del,
                        int32_t copy, int32_t paste);
   void SetEditCommands(const EditArgs& args);
-  // The menu-bar and tool-bar states from the node and the list's selection.
-  void RefreshCommandState();
   // Select All on while a destination list has the focus, else off.
   void UpdateSelectAllCommand();
   // Selection mode: both destination lists deselected, their Remove buttons off,
@@ -301,8 +368,6 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void OnUpdateSortCommand(int id);
   void OnColumnClick(wxListEvent& event);
   // --- copy, paste, delete and vCard (callable directly; bound to their commands) ---
-  void CopyToClipboard();
-  void PasteFromClipboard();
   void DeleteSelectedItems();
   // The same with the focus given: the tree's (true) or the contact list's.
   void CopyToClipboard(bool treeFocus);
@@ -346,9 +411,6 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   PickNode SelectedPickNode();
   void BindDestinationArea();
   void AddDestinations(lst::destinations::DestKind kind);
-  void AddEmailDestinations() { AddDestinations(lst::destinations::DestKind::kMail); }
-  void AddFaxDestinations() { AddDestinations(lst::destinations::DestKind::kFax); }
-  void ShowDestinationLimitMessage();
   // The contact list read again for the selected node, with the pick's images.
   void ReopenSelectedNode();
   void RebuildDestinationLists();
@@ -357,7 +419,6 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void RemoveSelectedDestinations(lst::destinations::DestKind kind);
   // Selected E-Mail or Selected Fax.
   wxListCtrl* DestinationList(lst::destinations::DestKind kind) const;
-  bool UpdateOkButton();
   void OnConfirmDestinations();
   void OnSelectButton(lst::destinations::DestKind kind);
   void OnListDoubleClick();

@@ -204,20 +204,6 @@ void CLSTDialog::OnMenuHighlight(wxMenuEvent& event) {
   if (id != 0) m_nLastHighlightedCommand = id;
 }
 
-void CLSTDialog::OnToolHover(wxCommandEvent& event) {
-  unsigned tip = 0, status = 0;
-  if (!ToolStrings(event.GetId(), &tip, &status)) {
-    if (m_statusBar != nullptr) m_statusBar->SetStatusText(" ", 0);
-    return;
-  }
-  LangModule lang(m_szModuleFolder);
-  if (!lang.ok()) {
-    MessageBox(OwnerHandle(), kNoLanguageModuleWindow, kCaptionAddressBook, MB_ICONERROR);
-    return;
-  }
-  if (m_statusBar != nullptr) m_statusBar->SetStatusText(Wx(lang.Text(OwnerHandle(), status)), 0);
-}
-
 // --- keys ---
 
 void CLSTDialog::OnCharHook(wxKeyEvent& event) {
@@ -310,8 +296,6 @@ bool CLSTDialog::OnHelpInfo() {
 void CLSTDialog::BindMenusAndKeys() {
   m_panel->Bind(wxEVT_CONTEXT_MENU, &CLSTDialog::OnContextMenuEvent, this);
   Bind(wxEVT_MENU_HIGHLIGHT, &CLSTDialog::OnMenuHighlight, this);
-  // Tool-bar hover reaches the client area from the tool bar made at start-up.
-  m_panel->Bind(wxEVT_TOOL_ENTER, &CLSTDialog::OnToolHover, this);
   Bind(wxEVT_CHAR_HOOK, &CLSTDialog::OnCharHook, this);
   Bind(wxEVT_BUTTON, &CLSTDialog::OnHelpButton, this, kIdHelpButton);
   Bind(wxEVT_MENU, &CLSTDialog::OnHelpContents, this, kCmdHelpContents);

@@ -190,6 +190,14 @@ wxBitmap PictureResource(int id) {
       }
       return Finish(dc, bmp, true);
     }
+    case 3041: {  // several rows dragged: three stacked cards
+      wxBitmap bmp = Canvas(32, 32, dc, kMask);
+      for (int i = 2; i >= 0; --i) {
+        Sheet(dc, 2 + 5 * i, 2 + 5 * i, 18, 20, normal);
+        Person(dc, 4 + 5 * i, 5 + 5 * i, 9, kAccent);
+      }
+      return Finish(dc, bmp, true);
+    }
     default:
       return wxBitmap();
   }

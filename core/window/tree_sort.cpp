@@ -249,6 +249,7 @@ void CLSTDialog::SetContactListView(long style) {
   list->Bind(wxEVT_LIST_COL_CLICK, &CLSTDialog::OnColumnClick, this);
   list->MoveAfterInTabOrder(old);
   m_contactList = list;
+  BindContactList();
   old->Destroy();
   ShowRows();
 }

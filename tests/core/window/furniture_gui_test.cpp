@@ -155,10 +155,11 @@ TEST_F(FurnitureTest, MenuTextsBarsAndColumns) {
       EXPECT_EQ(st.GetBottom() + 1, dialog_->m_panel->GetClientSize().y);
       EXPECT_EQ(st.x, dialog_->m_treeCtrl->GetPosition().x);
     }
-    // Outside selection mode the destination area is gone; tree and list 3h - 20 high.
+    // Outside selection mode the destination area is gone; the start-up's tree
+    // and list (3h - 20 high) are then placed by the bar toggles: H - 65 high.
     EXPECT_EQ(f->FindWindow(3031), nullptr);
     EXPECT_EQ(f->FindWindow(3029), nullptr);
-    EXPECT_EQ(dialog_->m_treeCtrl->GetSize().y, 3 * 138 - 20);
+    EXPECT_EQ(dialog_->m_treeCtrl->GetSize().y, dialog_->m_panel->GetClientSize().y - 65);
     return true;
   }});
   EXPECT_TRUE(rec.boxes.empty());
