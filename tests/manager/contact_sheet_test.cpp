@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "manager/app.h"
@@ -350,6 +351,8 @@ TEST_F(ContactSheetTest, ConfigurationFileChoosesFieldsAndLabels) {
 
 TEST_F(ContactSheetTest, HelpWithAndWithoutTheBook) {
   Cp(1252);
+  // The help book built into Common is taken away: no help file.
+  std::filesystem::remove(common_ + "/" + Str(238));
   Open(kPrivateBook);
   sheet_->ShowHelp();
   ASSERT_EQ(boxes_.boxes.size(), 1u);

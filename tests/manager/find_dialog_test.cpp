@@ -302,6 +302,8 @@ TEST_F(FindDialogTest, HelpMissingNewSearchAndDeletedRows) {
   AddNamed("Anna", "Berg");
   AddNamed("Bo", "Anders");
   SetDword("DataSourceValue", 1);
+  // The help book built into Common is taken away: no help file.
+  std::filesystem::remove(common_ + "/" + Str(238));
   Open();
   dlg_->OnHelpButton();
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{Str(341)});

@@ -6,6 +6,7 @@
 #include <wx/bookctrl.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "manager/app.h"
 #include "tests/manager/editor_fixture.h"
@@ -158,6 +159,8 @@ TEST_F(GroupSheetTest, ConfigurationFileAndHelp) {
   Cp(1252);
   UseConfig("<NewGroup><FuriganaG>1</FuriganaG><FuriganaTitleG>0</FuriganaTitleG></NewGroup>");
   Open(kPrivateBook, false, 1);
+  // The help book built into Common is taken away: no help file.
+  std::filesystem::remove(common_ + "/" + Str(238));
   EXPECT_TRUE(sheet_->page()->furigana_->IsShown());
   EXPECT_FALSE(sheet_->page()->furiganaLabel_->IsShown());
   sheet_->ShowHelp();
