@@ -93,6 +93,8 @@ int main(int argc, char** argv) {
   ResetModuleState();
   g_dialog = new CLSTDialog(nullptr, "SelectAllBench");
   std::strcpy(g_dialog->m_szModuleFolder, (std::string(LISTARA_STAGE_DIR) + "/Common").c_str());
+  // The rows are given here: the tree's node is not opened as a book.
+  g_dialog->m_treeCtrl->Unbind(wxEVT_TREE_SEL_CHANGED, &CLSTDialog::OnTreeSelChanged, g_dialog);
   wxTreeItemId root = g_dialog->m_treeCtrl->AddRoot("root");
   g_dialog->m_treeCtrl->SelectItem(g_dialog->m_treeCtrl->AppendItem(root, "book"));
   for (int i = 0; i < kRows; ++i)
