@@ -113,11 +113,13 @@ TEST_F(BookOpeningTest, CommandsFollowTheListSelection) {
     w_->RefreshCommandState();
     EXPECT_EQ(Edit(), "000110");
     EXPECT_FALSE(MenuOn(kCmdVCardExport));
-    CLSTDialog::DeselectAll(list);
-    EXPECT_EQ(CLSTDialog::CountSelectedItems(list), 0);
     // Values other than 0 and 1 leave item and button as they are.
     w_->SetEditCommands(0, 1, 7, -1, 1, 0);
     EXPECT_EQ(Edit(), "010110");
+    // Deselecting the rows refreshes the commands through the list's events.
+    CLSTDialog::DeselectAll(list);
+    EXPECT_EQ(CLSTDialog::CountSelectedItems(list), 0);
+    EXPECT_EQ(Edit(), "100001");
     // The tree's focus: the node table decides.
     w_->m_treeCtrl->SetFocus();
     w_->UpdateCommandsForTreeFocus();
@@ -334,13 +336,13 @@ TEST_F(BookOpeningTest, StatusTextsAcceleratorsAndHelp) {
     EXPECT_EQ(status(), "");
     // Tool-bar hover.
     wxWindow* tools = w_->FindWindow(kIdToolBar);
+    // As wx sends it: the tool bar's id, the tool's id in the int (-1 on leaving).
     wxCommandEvent enter(wxEVT_TOOL_ENTER, kIdToolBar);
     enter.SetInt(kCmdRefreshBook);
-    enter.SetId(kCmdRefreshBook);
     enter.SetEventObject(tools);
     tools->GetEventHandler()->ProcessEvent(enter);
     EXPECT_EQ(status(), "Refresh");
-    enter.SetId(wxID_NONE);
+    enter.SetInt(wxID_NONE);
     tools->GetEventHandler()->ProcessEvent(enter);
     EXPECT_EQ(status(), " ");
 
