@@ -129,6 +129,47 @@ TEST_F(BookOpeningTest, CommandsFollowTheListSelection) {
   EXPECT_TRUE(rec.boxes.empty());
 }
 
+TEST_F(BookOpeningTest, ViewSwitchesKeepTheSortOrder) {
+  BoxRecorder rec;
+  struct Row { const char *name, *fax, *mail; };
+  for (Row r : {Row{"carter", "2", "a@"}, Row{"adams", "3", "c@"}, Row{"Baker", "1", "b@"}}) {
+    ContactRecord c = Contact(r.name, r.name, r.fax, r.mail);
+    ASSERT_EQ(Add(c), 1);
+  }
+  Run({[&](wxFrame* f) {
+    auto* w = w_;
+    auto order = [&] {
+      std::string s;
+      for (long i = 0; i < w->m_contactList->GetItemCount(); ++i)
+        s += w->m_contactList->GetItemText(i).utf8_string()[0];
+      return s;
+    };
+    Command(f, kCmdSortByEmail);
+    Command(f, kCmdSortAscending);
+    EXPECT_EQ(order(), "cBa");
+    // Details shows the rows virtually, the other views as items; each view
+    // opens the node again and keeps the order.
+    EXPECT_TRUE(w->m_contactList->IsVirtual());
+    Command(f, kCmdViewList);
+    EXPECT_FALSE(w->m_contactList->IsVirtual());
+    EXPECT_EQ(order(), "cBa");
+    Command(f, kCmdViewLargeIcons);
+    EXPECT_EQ(order(), "cBa");
+    Command(f, kCmdViewDetails);
+    EXPECT_TRUE(w->m_contactList->IsVirtual());
+    EXPECT_EQ(w->m_contactList->GetColumnCount(), 3);
+    EXPECT_EQ(order(), "cBa");
+    // The new list's header still sorts.
+    wxListEvent e(wxEVT_LIST_COL_CLICK, kIdContactList);
+    e.m_col = 0;
+    e.SetEventObject(w->m_contactList);
+    w->m_contactList->GetEventHandler()->ProcessEvent(e);
+    EXPECT_EQ(order(), "aBc");
+    return true;
+  }});
+  EXPECT_TRUE(rec.boxes.empty());
+}
+
 TEST_F(BookOpeningTest, FuriganaColumnFollowsTheLayouts) {
   BoxRecorder rec;
   lst::test::CodePageScope japanese(932);
