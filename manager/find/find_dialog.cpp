@@ -230,7 +230,7 @@ bool CMNGRFindDetailSetting::OnInitDialog() {
   FindWindowByName("conditionLabel", this)->SetLabel(owner_->Text(228));
   FindWindowByName("valueLabel", this)->SetLabel(owner_->Text(229));
   add_->SetLabel(owner_->Text(362));
-  remove_->SetLabel(owner_->Text(128));
+  remove_->SetLabel(owner_->Text(703));
   for (unsigned id : kOperatorOrder) operator_->Append(owner_->Text(id));
   for (unsigned id : kAttributeOrder)
     if (id != kAttrFurigana || owner_->furiganaOn()) offered_.push_back(id);
@@ -589,7 +589,7 @@ bool CMNGRFind::OnInitDialog() {
     pick_->Enable(false);
     newSearch_->SetLabel(Text(125));
     pick_->SetLabel(Text(450));
-    addToBook_->SetLabel(Text(126));
+    addToBook_->SetLabel(Text(702));
     close_->SetLabel(Text(127));
   } else {
     for (auto* list : {selFax_, selMail_}) {

@@ -113,15 +113,58 @@ TEST_F(BookOpeningTest, CommandsFollowTheListSelection) {
     w_->RefreshCommandState();
     EXPECT_EQ(Edit(), "000110");
     EXPECT_FALSE(MenuOn(kCmdVCardExport));
-    CLSTDialog::DeselectAll(list);
-    EXPECT_EQ(CLSTDialog::CountSelectedItems(list), 0);
     // Values other than 0 and 1 leave item and button as they are.
     w_->SetEditCommands(0, 1, 7, -1, 1, 0);
     EXPECT_EQ(Edit(), "010110");
+    // Deselecting the rows refreshes the commands through the list's events.
+    CLSTDialog::DeselectAll(list);
+    EXPECT_EQ(CLSTDialog::CountSelectedItems(list), 0);
+    EXPECT_EQ(Edit(), "100001");
     // The tree's focus: the node table decides.
     w_->m_treeCtrl->SetFocus();
     w_->UpdateCommandsForTreeFocus();
     EXPECT_EQ(Edit(), "110001");
+    return true;
+  }});
+  EXPECT_TRUE(rec.boxes.empty());
+}
+
+TEST_F(BookOpeningTest, ViewSwitchesKeepTheSortOrder) {
+  BoxRecorder rec;
+  struct Row { const char *name, *fax, *mail; };
+  for (Row r : {Row{"carter", "2", "a@"}, Row{"adams", "3", "c@"}, Row{"Baker", "1", "b@"}}) {
+    ContactRecord c = Contact(r.name, r.name, r.fax, r.mail);
+    ASSERT_EQ(Add(c), 1);
+  }
+  Run({[&](wxFrame* f) {
+    auto* w = w_;
+    auto order = [&] {
+      std::string s;
+      for (long i = 0; i < w->m_contactList->GetItemCount(); ++i)
+        s += w->m_contactList->GetItemText(i).utf8_string()[0];
+      return s;
+    };
+    Command(f, kCmdSortByEmail);
+    Command(f, kCmdSortAscending);
+    EXPECT_EQ(order(), "cBa");
+    // Details shows the rows virtually, the other views as items; each view
+    // opens the node again and keeps the order.
+    EXPECT_TRUE(w->m_contactList->IsVirtual());
+    Command(f, kCmdViewList);
+    EXPECT_FALSE(w->m_contactList->IsVirtual());
+    EXPECT_EQ(order(), "cBa");
+    Command(f, kCmdViewLargeIcons);
+    EXPECT_EQ(order(), "cBa");
+    Command(f, kCmdViewDetails);
+    EXPECT_TRUE(w->m_contactList->IsVirtual());
+    EXPECT_EQ(w->m_contactList->GetColumnCount(), 3);
+    EXPECT_EQ(order(), "cBa");
+    // The new list's header still sorts.
+    wxListEvent e(wxEVT_LIST_COL_CLICK, kIdContactList);
+    e.m_col = 0;
+    e.SetEventObject(w->m_contactList);
+    w->m_contactList->GetEventHandler()->ProcessEvent(e);
+    EXPECT_EQ(order(), "aBc");
     return true;
   }});
   EXPECT_TRUE(rec.boxes.empty());
@@ -334,13 +377,13 @@ TEST_F(BookOpeningTest, StatusTextsAcceleratorsAndHelp) {
     EXPECT_EQ(status(), "");
     // Tool-bar hover.
     wxWindow* tools = w_->FindWindow(kIdToolBar);
+    // As wx sends it: the tool bar's id, the tool's id in the int (-1 on leaving).
     wxCommandEvent enter(wxEVT_TOOL_ENTER, kIdToolBar);
     enter.SetInt(kCmdRefreshBook);
-    enter.SetId(kCmdRefreshBook);
     enter.SetEventObject(tools);
     tools->GetEventHandler()->ProcessEvent(enter);
     EXPECT_EQ(status(), "Refresh");
-    enter.SetId(wxID_NONE);
+    enter.SetInt(wxID_NONE);
     tools->GetEventHandler()->ProcessEvent(enter);
     EXPECT_EQ(status(), " ");
 

@@ -306,7 +306,8 @@ TEST_F(FurnitureTest, SortByAndHeaderClicksSortTheRows) {
     dialog_->m_contactList->GetEventHandler()->ProcessEvent(e);
   };
   Run({[&](wxFrame* f) {
-    dialog_->m_rows = {&c, &a, &b};
+    // The window owns its rows (a view change opens the node again and frees them).
+    dialog_->m_rows = {new ContactListItem(c), new ContactListItem(a), new ContactListItem(b)};
     dialog_->SortContactList();
     EXPECT_EQ(order(), "aBc");
     Command(f, kCmdSortByFax);
@@ -326,18 +327,9 @@ TEST_F(FurnitureTest, SortByAndHeaderClicksSortTheRows) {
     EXPECT_EQ(order(), "cBa");
     EXPECT_TRUE(bar->IsChecked(kCmdSortByEmail));
     EXPECT_FALSE(bar->IsChecked(kCmdSortByFax));
-    // Details shows the rows virtually, the other views as items.
-    EXPECT_TRUE(dialog_->m_contactList->IsVirtual());
-    Command(f, kCmdViewList);
-    EXPECT_FALSE(dialog_->m_contactList->IsVirtual());
-    EXPECT_EQ(order(), "cBa");
-    Command(f, kCmdViewLargeIcons);
-    EXPECT_EQ(order(), "cBa");
-    Command(f, kCmdViewDetails);
-    EXPECT_TRUE(dialog_->m_contactList->IsVirtual());
-    EXPECT_EQ(dialog_->m_contactList->GetColumnCount(), 3);
-    EXPECT_EQ(order(), "cBa");
-    click(0);  // the new list's header still sorts
+    // The views open the node again, so their order is checked on a store book
+    // (BookOpeningTest.ViewSwitchesKeepTheSortOrder).
+    click(0);
     EXPECT_EQ(order(), "aBc");
     dialog_->m_rows.clear();
     dialog_->ShowRows();
