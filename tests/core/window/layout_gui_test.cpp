@@ -1,5 +1,7 @@
 // The main window's resize, size limit, bar toggles and views; drags driven by
 // handler calls; Select All and the tool bar's tips.  Language strings read "#n".
+// The tree's selection opens books: the store holds a private book with a
+// contact and an empty device book, so that opening them shows no box.
 #include <wx/dcmemory.h>
 #include <wx/generic/dragimgg.h>
 #include <wx/menu.h>
@@ -21,6 +23,7 @@
 #include "tests/core/window/folder_dialog.h"
 #include "tests/core/window/window_script.h"
 #include "tests/harness/harness.h"
+#include "tests/store/store_fixture.h"
 
 using namespace lst::core;
 using lst::test::BoxRecorder;
@@ -120,17 +123,22 @@ std::string Boxes(const BoxRecorder& rec) {
   return all;
 }
 
-class LayoutTest : public lst::test::ListaraTest {
+class LayoutTest : public lst::test::StoreTest {
  protected:
   void SetUp() override {
-    ListaraTest::SetUp();
+    StoreTest::SetUp();
     ResetModuleState();
     ASSERT_TRUE(lst::ui::EnsureWx());
     codePage_ = std::make_unique<lst::test::CodePageScope>(1252);
+    // A caller's printer asks for a book with contacts; the device node opens
+    // its copy instead of asking for a device.
+    ASSERT_GT(AddNamed("Anna", "Berg"), 0);
+    ASSERT_TRUE(lst::store::OpenWithRetry(api_.Open, api_.Close, lst::test::kPublic, 'r'));
+    api_.Close();
   }
   void TearDown() override {
     codePage_.reset();
-    ListaraTest::TearDown();
+    StoreTest::TearDown();
   }
   void Selection() {
     Session().selectionMode = 1;
