@@ -379,7 +379,9 @@ TEST_F(LayoutTest, DragsOntoTheTree) {
     tree->SelectItem(privGroups);
     BeginListDrag(d, 0);
     Mouse(d, wxEVT_LEFT_UP, PanelMiddleOf(d, d.m_contactList));
-    tree->SelectItem(priv);
+    tree->SelectItem(priv);  // opens the private book: our rows again
+    ShowRows({0, 1});
+    SelectRows(d, {0});
     d.calls.clear();
     BeginListDrag(d, 0);
     EXPECT_EQ(d.m_bGroupsDrag, 0);
@@ -405,7 +407,10 @@ TEST_F(LayoutTest, DragsOntoTheTree) {
       EXPECT_EQ(d.calls, want);
     }
 
-    // A lost capture ends the drag as a refused drop.
+    // A lost capture ends the drag as a refused drop.  (The paste above opened
+    // the private groups folder: rows of our own again.)
+    ShowRows({0, 1});
+    SelectRows(d, {0});
     d.calls.clear();
     BeginListDrag(d, 0);
     wxMouseCaptureLostEvent lost(d.m_panel->GetId());
@@ -501,6 +506,8 @@ TEST_F(LayoutTest, SelectionChangesAndFocus) {
     // the group is added without a row selected.
     wxTreeItemId groups = ChildWithCode(d, wxTreeItemId(d.m_privateItem), kNodePrivateGroups);
     d.m_treeCtrl->SelectItem(d.InsertTreeNode(groups, 4, "Team", 1));
+    ShowRows({0, 1});  // opening the group emptied the list
+    SelectRows(d, {1});
     wxWindow* selectFax = f->FindWindow(kIdSelectFax);
     d.calls.clear();
     wxFocusEvent lost(wxEVT_KILL_FOCUS, kIdTree);
