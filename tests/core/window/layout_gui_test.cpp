@@ -520,7 +520,9 @@ TEST_F(LayoutTest, SelectionChangesAndFocus) {
     d.calls.clear();
     d.OnTreeKillFocus(lost);
     EXPECT_TRUE(d.calls.empty());
-    // The focus going to the list with rows selected refreshes the commands.
+    // The focus going to the list with rows selected refreshes the commands
+    // (opening the root emptied the list).
+    ShowRows({0, 1});
     SelectRows(d, {1});
     d.refreshes = 0;
     lost.SetWindow(d.m_contactList);
