@@ -1,5 +1,7 @@
 // The main window's resize, size limit, bar toggles and views; drags driven by
 // handler calls; Select All and the tool bar's tips.  Language strings read "#n".
+// The tree's selection opens books: the store holds a private book with a
+// contact and an empty device book, so that opening them shows no box.
 #include <wx/dcmemory.h>
 #include <wx/generic/dragimgg.h>
 #include <wx/menu.h>
@@ -21,6 +23,7 @@
 #include "tests/core/window/folder_dialog.h"
 #include "tests/core/window/window_script.h"
 #include "tests/harness/harness.h"
+#include "tests/store/store_fixture.h"
 
 using namespace lst::core;
 using lst::test::BoxRecorder;
@@ -120,17 +123,22 @@ std::string Boxes(const BoxRecorder& rec) {
   return all;
 }
 
-class LayoutTest : public lst::test::ListaraTest {
+class LayoutTest : public lst::test::StoreTest {
  protected:
   void SetUp() override {
-    ListaraTest::SetUp();
+    StoreTest::SetUp();
     ResetModuleState();
     ASSERT_TRUE(lst::ui::EnsureWx());
     codePage_ = std::make_unique<lst::test::CodePageScope>(1252);
+    // A caller's printer asks for a book with contacts; the device node opens
+    // its copy instead of asking for a device.
+    ASSERT_GT(AddNamed("Anna", "Berg"), 0);
+    ASSERT_TRUE(lst::store::OpenWithRetry(api_.Open, api_.Close, lst::test::kPublic, 'r'));
+    api_.Close();
   }
   void TearDown() override {
     codePage_.reset();
-    ListaraTest::TearDown();
+    StoreTest::TearDown();
   }
   void Selection() {
     Session().selectionMode = 1;
@@ -371,7 +379,9 @@ TEST_F(LayoutTest, DragsOntoTheTree) {
     tree->SelectItem(privGroups);
     BeginListDrag(d, 0);
     Mouse(d, wxEVT_LEFT_UP, PanelMiddleOf(d, d.m_contactList));
-    tree->SelectItem(priv);
+    tree->SelectItem(priv);  // opens the private book: our rows again
+    ShowRows({0, 1});
+    SelectRows(d, {0});
     d.calls.clear();
     BeginListDrag(d, 0);
     EXPECT_EQ(d.m_bGroupsDrag, 0);
@@ -397,7 +407,10 @@ TEST_F(LayoutTest, DragsOntoTheTree) {
       EXPECT_EQ(d.calls, want);
     }
 
-    // A lost capture ends the drag as a refused drop.
+    // A lost capture ends the drag as a refused drop.  (The paste above opened
+    // the private groups folder: rows of our own again.)
+    ShowRows({0, 1});
+    SelectRows(d, {0});
     d.calls.clear();
     BeginListDrag(d, 0);
     wxMouseCaptureLostEvent lost(d.m_panel->GetId());
@@ -493,6 +506,8 @@ TEST_F(LayoutTest, SelectionChangesAndFocus) {
     // the group is added without a row selected.
     wxTreeItemId groups = ChildWithCode(d, wxTreeItemId(d.m_privateItem), kNodePrivateGroups);
     d.m_treeCtrl->SelectItem(d.InsertTreeNode(groups, 4, "Team", 1));
+    ShowRows({0, 1});  // opening the group emptied the list
+    SelectRows(d, {1});
     wxWindow* selectFax = f->FindWindow(kIdSelectFax);
     d.calls.clear();
     wxFocusEvent lost(wxEVT_KILL_FOCUS, kIdTree);
@@ -505,7 +520,9 @@ TEST_F(LayoutTest, SelectionChangesAndFocus) {
     d.calls.clear();
     d.OnTreeKillFocus(lost);
     EXPECT_TRUE(d.calls.empty());
-    // The focus going to the list with rows selected refreshes the commands.
+    // The focus going to the list with rows selected refreshes the commands
+    // (opening the root emptied the list).
+    ShowRows({0, 1});
     SelectRows(d, {1});
     d.refreshes = 0;
     lost.SetWindow(d.m_contactList);
