@@ -55,10 +55,18 @@ class RefreshTest : public lst::test::StoreTest {
     ASSERT_TRUE(started_);
     ResetModuleState();
     ASSERT_TRUE(lst::ui::EnsureWx());
+    calls_ = dir_ + "/book-calls-" + std::to_string(counter_++);
+    setenv("LISTARA_TEST_BOOK_CALLS", calls_.c_str(), 1);
     Put("Name0", "localhost");
     Write(lst::test::kPublic, "contacts");
     Write(lst::test::kPublicGroups, "groups");
   }
+  void TearDown() override {
+    unsetenv("LISTARA_TEST_BOOK_CALLS");
+    StoreTest::TearDown();
+  }
+  // The book imports the manager stand-in was asked for, one "book index" a line.
+  std::string BookCalls() const { return lst::FileExists(calls_) ? lst::test::ReadFile(calls_) : ""; }
   void Run(std::vector<Script::Step> steps) {
     lst::test::FolderDialog dialog(STANDIN_MANAGER_DIR, "RefreshTest");
     dialog_ = &dialog;
@@ -74,7 +82,9 @@ class RefreshTest : public lst::test::StoreTest {
   bool CopyGone() const {
     return !lst::FileExists(Path(lst::test::kPublic)) && !lst::FileExists(Path(lst::test::kPublicGroups));
   }
+  // The device checked in the Upload menu, then its book node selected (which opens it).
   void SelectDevice(int index) {
+    dialog_->m_nCheckedUploadPosition = index;
     dialog_->m_probes.m_nCurrentDevice = index;
     dialog_->m_treeCtrl->SelectItem(wxTreeItemId(dialog_->m_deviceItem));
   }
@@ -82,6 +92,8 @@ class RefreshTest : public lst::test::StoreTest {
   static inline std::string dir_;
   static inline DeviceSim* sim_ = nullptr;
   static inline bool started_ = false;
+  static inline int counter_ = 0;
+  std::string calls_;
   lst::test::FolderDialog* dialog_ = nullptr;
 };
 
@@ -93,7 +105,10 @@ TEST_F(RefreshTest, DeviceMovedIsFoundByItsName) {
     Command(f, kCmdRefreshBook);
     EXPECT_EQ(Get("Address0"), "127.0.0.1");
     EXPECT_EQ(dialog_->m_strDeviceAddress, "127.0.0.1");
-    EXPECT_EQ(dialog_->m_bRefreshingDeviceBook, 1);
+    // The device node selected again fetched the book once, with no probe of its
+    // own, and took the refresh flag.
+    EXPECT_EQ(BookCalls(), "Device Address Book 0\n");
+    EXPECT_EQ(dialog_->m_bRefreshingDeviceBook, 0);
     EXPECT_TRUE(CopyGone());
     EXPECT_EQ(dialog_->m_treeCtrl->GetSelection(), wxTreeItemId(dialog_->m_deviceItem));
     EXPECT_TRUE(f->IsEnabled());
@@ -111,11 +126,13 @@ TEST_F(RefreshTest, DeviceAtItsAddressOrNone) {
     Command(f, kCmdRefreshBook);
     EXPECT_FALSE(CopyGone());
     EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(BookCalls(), "");
     // The device book at its stored address: refreshed there.
     SelectDevice(0);
     Command(f, kCmdRefreshBook);
     EXPECT_TRUE(CopyGone());
     EXPECT_EQ(dialog_->m_strDeviceAddress, "127.0.0.1");
+    EXPECT_EQ(BookCalls(), "Device Address Book 0\n");
     return true;
   }});
   ASSERT_EQ(boxes.boxes.size(), 1u);

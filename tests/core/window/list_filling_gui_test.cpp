@@ -23,9 +23,9 @@ using lst::test::Script;
 
 namespace {
 
-// The names the window asks the store for under the "#n" language.
-constexpr const char* kContacts = "#148";
-constexpr const char* kGroups = "#149";
+// The private book's files: the "#n" language keeps the store's file names.
+const char* const kContacts = lst::test::kPrivate;
+const char* const kGroups = lst::test::kPrivateGroups;
 
 class ListFillingGuiTest : public lst::test::StoreTest {
  protected:
@@ -120,8 +120,10 @@ TEST_F(ListFillingGuiTest, BookGroupsAndMembersShowTheirLayouts) {
     EXPECT_EQ(Shown(1), "Mail Three||m@x||1");
     EXPECT_EQ(Counter(), "#369 2/400");
 
-    // Rows under the root or a book with no contact layout show no text.
+    // Rows under the root or a book with no contact layout show no text (the
+    // root's opening clears the list: the members are listed again under it).
     dialog_->m_treeCtrl->SelectItem(wxTreeItemId(dialog_->m_rootItem));
+    dialog_->FillGroupMemberList(kGroups, kContacts, 5);
     EXPECT_EQ(Shown(0), "||||0");
     return true;
   }});
@@ -152,12 +154,13 @@ TEST_F(ListFillingGuiTest, PickImagesAndTheSelectionCounter) {
 
     dialog_->UpdateSelectionCounter();
     EXPECT_EQ(Counter(), "#367 4/2000");
+    // Selecting a node lists it: the folder's two groups, group 5's two members.
     dialog_->m_treeCtrl->SelectItem(Child(book, kNodePrivateGroups));
     dialog_->UpdateSelectionCounter();
-    EXPECT_EQ(Counter(), "#368 4/200");
+    EXPECT_EQ(Counter(), "#368 2/200");
     dialog_->m_treeCtrl->SelectItem(Child(Child(book, kNodePrivateGroups), 5));
     dialog_->UpdateSelectionCounter();
-    EXPECT_EQ(Counter(), "#369 4/400");
+    EXPECT_EQ(Counter(), "#369 2/400");
     dialog_->m_treeCtrl->SelectItem(wxTreeItemId(dialog_->m_rootItem));
     dialog_->UpdateSelectionCounter();
     EXPECT_EQ(Counter(), "0/0");
