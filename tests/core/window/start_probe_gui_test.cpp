@@ -54,6 +54,8 @@ class StartProbeTest : public lst::test::ListaraTest {
 
   std::unique_ptr<DeviceSim> sim_;
   std::unique_ptr<lst::test::CodePageScope> codePage_;
+  // The start-up's notices (no book holds contacts yet) are answered.
+  lst::test::BoxRecorder boxes_;
   std::string printers_;
 };
 
