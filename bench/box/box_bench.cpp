@@ -18,6 +18,7 @@
 #include "platform/registry.h"
 #include "tests/peers/box/box_peer.h"
 #include "tests/peers/device/device_sim.h"
+#include "bench/bench_ratio.h"
 
 namespace {
 
@@ -112,5 +113,5 @@ int main(int argc, char** argv) {
   double ratio = g_library / g_curl;
   std::printf("qzBoxGetAddressBook %.1f ms, curl %.1f ms: ratio %.2f (bound %.1f)\n",
               g_library * 1e3, g_curl * 1e3, ratio, kBound);
-  return ratio <= kBound ? 0 : 2;
+  return lst::bench::WithinBound(ratio, kBound) ? 0 : 2;
 }

@@ -17,6 +17,7 @@
 #include "platform/registry.h"
 #include "tests/peers/device/device_sim.h"
 #include "tests/peers/ldap/ldap_peer.h"
+#include "bench/bench_ratio.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
     if (ours > 0 && theirs > 0) {
       double ratio = ours / theirs;
       std::cout << "GetLDAPData / ldapsearch: " << ratio << " (bound " << kBound << ")\n";
-      if (check && ratio > kBound) rc = 1;
+      if (check && !lst::bench::WithinBound(ratio, kBound)) rc = 1;
     } else if (check) {
       rc = 1;
     }

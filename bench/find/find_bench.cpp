@@ -1,7 +1,7 @@
 // A find over a 3000-contact book where every contact matches, from Find Now to
 // the sorted, striped results list, against the store's FindDetailContact scan
 // of that book plus a bare wxListCtrl filled with 3000 rows.  Prints the ratio
-// of the medians and fails when it is above the bound.
+// of the medians against the bound.
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -24,6 +24,7 @@
 #include "manager/find/find_dialog.h"
 #include "platform/dynlib.h"
 #include "platform/msgbox.h"
+#include "bench/bench_ratio.h"
 
 namespace {
 
@@ -143,5 +144,5 @@ int main(int argc, char** argv) {
   FreeLibrary(g_store);
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
-  return rows == kContacts && ratio <= kBound ? 0 : 1;
+  return rows == kContacts && lst::bench::WithinBound(ratio, kBound) ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 // libraries, columns, menus, fill, sort, counter) against the list's fill of the
 // same book alone, in one window.  The import book holds 3000 contacts (the
 // private book 2000).  Prints the ratio of the medians
-// and fails above the bound.  Needs a display (run under Xvfb).
+// against the bound.  Needs a display (run under Xvfb).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <wx/treectrl.h>
@@ -22,6 +22,7 @@
 #include "core/window/viewer_session.h"
 #include "platform/dynlib.h"
 #include "platform/registry.h"
+#include "bench/bench_ratio.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -101,5 +102,5 @@ int main(int argc, char** argv) {
   lst::registry::ResetHives();
   std::error_code ec;
   fs::remove_all(g_root, ec);
-  return rowsShown && ratio <= kBound ? 0 : 1;
+  return rowsShown && lst::bench::WithinBound(ratio, kBound) ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 // result file's write, for 400 destinations, against its floor: one parse of
 // the selection file, 400 GetContact reads in one open and one write of the
 // same bytes, flushed to the disk as the result file must be.  Prints the
-// ratio of the medians and fails above the bound.
+// ratio of the medians against the bound.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,6 +18,7 @@
 #include "core/destinations/destination_lists.h"
 #include "platform/dynlib.h"
 #include "platform/profile.h"
+#include "bench/bench_ratio.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -124,5 +125,5 @@ int main(int argc, char** argv) {
   lst::registry::ResetHives();
   std::error_code ec;
   fs::remove_all(g_root, ec);
-  return ratio <= kBound ? 0 : 1;
+  return lst::bench::WithinBound(ratio, kBound) ? 0 : 1;
 }

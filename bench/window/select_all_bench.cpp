@@ -1,7 +1,7 @@
 // Select All over the 3000 rows of the main window's contact list (the
 // command with its selection handlers and command states), against a bare
 // virtual list of the same rows selecting them one by one.  Prints the ratio
-// of the fastest of 41 interleaved runs and fails when it is above the bound.
+// of the fastest of 41 interleaved runs against the bound.
 #include <benchmark/benchmark.h>
 #include <wx/listctrl.h>
 #include <wx/treectrl.h>
@@ -18,6 +18,7 @@
 #include "common/ui/wxstart.h"
 #include "core/window/lst_dialog.h"
 #include "core/window/viewer_session.h"
+#include "bench/bench_ratio.h"
 
 namespace {
 using namespace lst::core;
@@ -42,9 +43,8 @@ CLSTDialog* g_dialog = nullptr;
 BareList* g_bare = nullptr;
 std::vector<ContactListItem> g_items;
 
-void Deselect(wxListCtrl* list) {
-  for (long i = 0; i < kRows; ++i) list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
-}
+// Untimed: the whole range at once (a virtual list reports no row for it).
+void Deselect(wxListCtrl* list) { list->SetItemState(-1, 0, wxLIST_STATE_SELECTED); }
 
 void SelectAllCommand() {
   wxCommandEvent event(wxEVT_MENU, kCmdSelectAll);
@@ -124,5 +124,5 @@ int main(int argc, char** argv) {
   lst::registry::ResetHives();
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
-  return all && ratio <= kBound ? 0 : 1;
+  return all && lst::bench::WithinBound(ratio, kBound) ? 0 : 1;
 }

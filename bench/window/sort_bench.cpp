@@ -1,6 +1,6 @@
 // Sorting a 3000-row contact list with CompareListItems, against the same sort
-// with a plain byte comparison.  Prints the ratio of the medians and fails when
-// it is above 1.5.
+// with a plain byte comparison.  Prints the ratio of the medians against the
+// bound of 1.5.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 
 #include "core/window/list_sort.h"
 #include "core/window/viewer_session.h"
+#include "bench/bench_ratio.h"
 
 using lst::core::ContactListItem;
 
@@ -94,5 +95,5 @@ int main(int argc, char** argv) {
   double ratio = compare / bytes;
   std::printf("sort of %d rows: CompareListItems %.0f us, byte comparison %.0f us, ratio %.2f (bound %.1f)\n",
               kRows, compare, bytes, ratio, kBound);
-  return ratio <= kBound ? 0 : 1;
+  return lst::bench::WithinBound(ratio, kBound) ? 0 : 1;
 }

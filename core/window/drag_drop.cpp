@@ -346,7 +346,15 @@ void CLSTDialog::OnSelectAll(wxCommandEvent&) {
     SelectAllItems(m_selectedFax);
   else if (Holds(m_selectedEmail, focus))
     SelectAllItems(m_selectedEmail);
-  else
+  else if (m_contactList != nullptr && m_contactList->HasFlag(wxLC_VIRTUAL)) {
+    // One range for the whole virtual list: it reports no row, so the
+    // selection handler's work runs once here.
+    m_contactList->SetFocus();
+    if (m_contactList->GetItemCount() > 0)
+      m_contactList->SetItemState(-1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    UpdateSelectionCounter();
+    ResetDestinationSide();
+  } else
     SelectAllItems(m_contactList);
   // 3
   LangModule lang(m_szModuleFolder);

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "common/kept_module.h"
 #include "common/langmodule.h"
+#include "platform/env.h"
 #include "platform/dynlib.h"
 #include "platform/msgbox.h"
 
@@ -23,7 +25,20 @@ int LoadLangStringUnowned(HMODULE module, unsigned id, char* buf, int size) {
   return LoadLangStringForWindow(nullptr, module, id, buf, size);
 }
 
-LangModule::LangModule(const std::string& folder) : module_(lst::LoadLanguageModule(folder)) {}
+namespace {
+// The language module stays mapped between the commands of a thread; each
+// load re-checks the file with one stat, so a module that went away is still
+// reported missing.  Every LangModule holds its own reference besides.
+lst::KeptModule& KeptLanguage() {
+  thread_local lst::KeptModule kept;
+  return kept;
+}
+}  // namespace
+
+LangModule::LangModule(const std::string& folder) {
+  if (KeptLanguage().Get(lst::JoinPath(folder, lst::kLanguageModuleFile)) != nullptr)
+    module_ = lst::LoadLanguageModule(folder);
+}
 
 LangModule::~LangModule() { Free(); }
 
