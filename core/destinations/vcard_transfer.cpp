@@ -13,6 +13,7 @@
 #include "common/blank_text.h"
 #include "common/vcard/person.h"
 #include "common/vcard/vcard_engine.h"
+#include "common/vcard/vcard_export.h"
 #include "core/destinations/scratch_file.h"
 #include "platform/env.h"
 #include "platform/msgbox.h"
@@ -41,31 +42,6 @@ struct Engine {
     if (lib != nullptr) FreeLibrary(lib);
   }
   bool ok() const { return write && read && nameLine; }
-};
-
-bool ReadWhole(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return !in.bad();
-}
-
-bool WriteWhole(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << text;
-  out.close();
-  return !out.fail();
-}
-
-// Removes the temporary file at every end of the export once it was written.
-struct TempFile {
-  std::string path;
-  ~TempFile() {
-    if (!path.empty()) ::unlink(path.c_str());
-  }
 };
 
 bool FaxCharsOnly(const char* text) {
@@ -114,23 +90,8 @@ bool ExportVCard(const std::string& folder, HWND owner, const Messenger& message
     warn(348, 0);
     return false;
   }
-  Engine engine(folder);
-  std::string profile = SelectionScratchFile::Folder();
-  if (!engine.ok() || profile.empty()) {
-    warn(385, 0);
-    return false;
-  }
-  TempFile temp;
-  std::string tempPath = lst::JoinPath(profile, "Temp.vcf");
-  if (engine.write(&rec, tempPath.c_str()) != 1) {
-    warn(385, 0);
-    return false;
-  }
-  temp.path = tempPath;
-  std::string text;
-  char nameLine[1024];
-  if (!ReadWhole(tempPath, text) || engine.nameLine(rec.DisplayName, nameLine, sizeof nameLine) < 0 ||
-      !WriteWhole(chosenPath, vcard::InsertAfterSecondLine(text, nameLine))) {
+  if (!vcard::ExportContactVCard(folder, SelectionScratchFile::Folder(), rec, rec.DisplayName,
+                                 chosenPath)) {
     warn(385, 0);
     return false;
   }

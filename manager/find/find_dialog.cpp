@@ -72,21 +72,10 @@ const unsigned kAttributeOrder[] = {kAttrName,     kAttrFax,        kAttrEmail,
 const unsigned kOperatorOrder[] = {kOpContainsText, kOpEqualsText, kOpBeginsText, kOpEndsText};
 const unsigned kFirAttributes[] = {kAttrLastName, kAttrCompany, kAttrDepartment};
 
-wxString FromAnsi(const std::string& text) { return wxString::FromUTF8(lst::cp::AnsiToUtf8(text)); }
-std::string ToAnsi(const wxString& text) {
-  return lst::cp::Utf8ToAnsi(std::string(text.utf8_str()));
-}
-
-// Keeps an edit within maxBytes bytes of the ANSI code page, never splitting a character.
-void LimitBytes(wxTextCtrl* ctrl, size_t maxBytes) {
-  ctrl->Bind(wxEVT_TEXT, [ctrl, maxBytes](wxCommandEvent& e) {
-    std::string ansi = ToAnsi(ctrl->GetValue());
-    if (ansi.size() > maxBytes) {
-      ctrl->ChangeValue(FromAnsi(ansi.substr(0, lst::cp::WholeCharPrefix(ansi.c_str(), maxBytes))));
-      ctrl->SetInsertionPointEnd();
-    }
-    e.Skip();
-  });
+// An edit that keeps its text within maxBytes bytes of the ANSI code page.
+void LimitBytes(CEditEnhanced* edit, size_t maxBytes) {
+  edit->SetLimit(maxBytes);
+  edit->SetEditableInput(true);
 }
 
 wxImageList* StripeImages() {
@@ -127,13 +116,13 @@ std::string InputMethodOf(wxTextCtrl* edit) {
 CMNGRFindPerson::CMNGRFindPerson(wxWindow* parent, CMNGRFind* owner)
     : wxPanel(parent, IDD), owner_(owner) {
   nameLabel_ = new wxStaticText(this, 1085, wxEmptyString);
-  name_ = new wxTextCtrl(this, kIdName);
+  name_ = new CEditEnhanced(this, kIdName);
   faxLabel_ = new wxStaticText(this, 1087, wxEmptyString);
-  fax_ = new wxTextCtrl(this, kIdFax);
+  fax_ = new CEditEnhanced(this, kIdFax);
   emailLabel_ = new wxStaticText(this, 1089, wxEmptyString);
-  email_ = new wxTextCtrl(this, kIdEmail);
+  email_ = new CEditEnhanced(this, kIdEmail);
   furiganaLabel_ = new wxStaticText(this, 1003, wxEmptyString);
-  furigana_ = new wxTextCtrl(this, kIdFurigana);
+  furigana_ = new CEditEnhanced(this, kIdFurigana);
   auto* grid = new wxFlexGridSizer(2, wxSize(8, 6));
   grid->AddGrowableCol(1);
   for (auto [label, edit] : {std::pair<wxWindow*, wxWindow*>{nameLabel_, name_},
@@ -178,7 +167,7 @@ CMNGRFindDetailSetting::CMNGRFindDetailSetting(wxWindow* parent, CMNGRFind* owne
   auto* l3 = new wxStaticText(group_, 1124, wxEmptyString);
   attribute_ = new wxChoice(group_, kIdAttribute);
   operator_ = new wxChoice(group_, kIdOperator);
-  value_ = new wxTextCtrl(group_, kIdValue);
+  value_ = new CEditEnhanced(group_, kIdValue);
   add_ = new wxButton(group_, kIdAdd, wxEmptyString);
   conditions_ = new wxListBox(group_, kIdConditions, wxDefaultPosition, wxSize(-1, 76));
   remove_ = new wxButton(group_, kIdRemove, wxEmptyString);
@@ -471,6 +460,7 @@ void CMNGRFind::BuildLayout() {
   close_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCloseButton(); });
   help_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnHelpButton(); });
   if (newSearch_) newSearch_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnNewSearch(); });
+  if (addToBook_) addToBook_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAddToAddressBook(); });
   source_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnLookInChanged(); });
   tabs_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
     if (e.GetEventObject() == tabs_) OnTabChanged();
@@ -795,6 +785,7 @@ bool CMNGRFind::ProbeDirectoryLibrary() {
 
 void CMNGRFind::OnFindNow() {
   if (SearchRunning()) return;
+  addToBookFailed_ = 0;
   EnterSearchState();
   if (!lang_) {
     MessageBox(static_cast<wxWindow*>(this), kNoLanguage, kFixedCaption, MB_OK | MB_ICONERROR);

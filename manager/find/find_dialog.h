@@ -14,14 +14,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/contact_record.h"
 #include "common/controls/colored_list.h"
 #include "common/find_contact_request.h"
+#include "manager/editors/limited_edit.h"
 #include "manager/find/find_search.h"
 #include "platform/wintypes.h"
 
@@ -40,7 +43,7 @@ class CMNGRFindPerson : public wxPanel {
   CMNGRFindPerson(wxWindow* parent, CMNGRFind* owner);
   bool OnInitDialog();
 
-  wxTextCtrl *name_, *fax_, *email_, *furigana_;
+  CEditEnhanced *name_, *fax_, *email_, *furigana_;
   wxStaticText *nameLabel_, *faxLabel_, *emailLabel_, *furiganaLabel_;
 
  private:
@@ -78,7 +81,7 @@ class CMNGRFindDetailSetting : public wxPanel {
   void FollowAttributeInputMethod();
 
   wxChoice *attribute_, *operator_;
-  wxTextCtrl* value_;
+  CEditEnhanced* value_;
   wxListBox* conditions_;
   wxButton *add_, *remove_;
   wxStaticBox* group_;
@@ -117,6 +120,20 @@ class CMNGRFind : public wxDialog, public FindSearchHost {
   bool SearchRunning() const { return storeRunning_ || directoryRunning_; }
   // Waits for a running worker (the dialog's thread keeps serving it meanwhile).
   void WaitForSearch();
+
+  // Add to book: stores the selected directory hits in the results book.
+  void OnAddToAddressBook();
+  bool addToBookFailed() const { return addToBookFailed_ != 0; }
+  // The vCard export of the selected hit, from the list that has the focus.
+  void OnExportVCard();
+  void ExportToVCard(wxListCtrl* list);
+  void ExportDirectoryRowToVCard();
+  // Book 1-5 of the first selected result row, 6 for a directory hit, 255 for
+  // no row or no source.
+  uint8_t GetSelectedRowBook();
+  bool exportRunning() const { return exportRunning_; }
+  // The export's save dialog; "" when cancelled.  Tests answer in its place.
+  std::function<std::string()> askExportPath;
 
   // Language string id as a window text ("" when missing).
   wxString Text(unsigned id) const;
@@ -174,6 +191,9 @@ class CMNGRFind : public wxDialog, public FindSearchHost {
   void StartStoreSearch(const std::string& storeFile, std::vector<Criterion> criteria);
   void StartDirectorySearch(int server, const std::string& filter);
   DWORD ReadSettingDword(const char* name, bool* found = nullptr, bool create = false);
+  std::vector<FindResultRow*> SelectedRows(wxListCtrl* list) const;
+  std::string ChooseExportPath();
+  bool WriteVCard(const ContactRecord& rec, const char* displayName, const std::string& path);
 
   FindContactRequest request_;
   bool pickMode_;
@@ -188,6 +208,8 @@ class CMNGRFind : public wxDialog, public FindSearchHost {
   bool ended_ = false;
   bool helpBoxUp_ = false;
   uint8_t searchedBook_ = 0;
+  uint8_t addToBookFailed_ = 0;
+  bool exportRunning_ = false;
   std::atomic<bool> storeRunning_{false}, directoryRunning_{false};
   std::thread worker_;
   void* storeStop_ = nullptr;

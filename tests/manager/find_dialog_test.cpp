@@ -154,6 +154,43 @@ TEST_F(FindDialogTest, DetailConditions) {
   EXPECT_EQ(BoxTexts().back(), Str(81));
 }
 
+// Each criteria edit keeps its text within its field's bytes while the user
+// types, pastes or an input method inserts, never splitting a character.
+TEST_F(FindDialogTest, CriteriaEditsKeepTheirFieldLimits) {
+  lst::test::CodePageScope cp(932);
+  Open();
+  auto* simple = dlg_->simplePage();
+  const wxString hira = wxString::FromUTF8("\xE3\x81\x82");  // two bytes under 932
+  struct Case {
+    const char* what;
+    CEditEnhanced* edit;
+    size_t bytes;
+  } cases[] = {{"name", simple->name_, 32},     {"fax", simple->fax_, 128},
+               {"e-mail", simple->email_, 192}, {"furigana", simple->furigana_, 64},
+               {"detail value", dlg_->detailPage()->value_, 256}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.edit->limit(), c.bytes);
+    c.edit->ChangeValue(wxString('a', c.bytes - 1));
+    c.edit->SetInsertionPointEnd();
+    EXPECT_TRUE(c.edit->CharPasses('b'));
+    EXPECT_FALSE(c.edit->CharPasses(hira[0]));
+    c.edit->PasteLimited(hira + "b");  // the wide character does not fit, nor what follows
+    EXPECT_EQ(c.edit->Ansi().size(), c.bytes - 1);
+    c.edit->PasteLimited("bc");
+    EXPECT_EQ(c.edit->Ansi(), std::string(c.bytes - 1, 'a') + "b");
+    // Text that arrives without a key or a paste (an input method) is cut too.
+    c.edit->SetValue(wxString('x', c.bytes - 1) + hira);
+    EXPECT_EQ(c.edit->Ansi(), std::string(c.bytes - 1, 'x'));
+    c.edit->ChangeValue(wxString());
+  }
+  // The detail value still arms Add as it changes.
+  auto* page = dlg_->detailPage();
+  page->add_->Enable(false);
+  page->value_->SetValue("Anna");
+  EXPECT_TRUE(page->add_->IsEnabled());
+}
+
 TEST_F(FindDialogTest, SourceRulesForFuriganaAndSingleNameDevices) {
   lst::test::CodePageScope cp(932);
   SetDword("TX7731", 1);
