@@ -2,6 +2,8 @@
 // a simple or a detail page, Find Now on a worker, and the results list.
 #pragma once
 #include <wx/button.h>
+#include <wx/dragimag.h>
+#include <wx/menu.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/listbox.h>
@@ -22,6 +24,7 @@
 
 #include "common/controls/colored_list.h"
 #include "common/find_contact_request.h"
+#include "manager/find/find_pick_rules.h"
 #include "manager/find/find_search.h"
 #include "platform/wintypes.h"
 
@@ -130,6 +133,43 @@ class CMNGRFind : public wxDialog, public FindSearchHost {
   void ShowFixedMessage(const char* text, const char* caption, unsigned flags) override;
   void FinishSearch(bool directory, bool sort) override;
 
+  // Picking (pick mode: the Selected lists; plain mode: Pick).
+  void AddEmailDestinations() { PickAs(PickKind::kMail); }
+  void AddFaxDestinations() { PickAs(PickKind::kFax); }
+  void ShowDestinationLimitMessage();
+  void RemoveSelectedEmailDestinations() { RemoveSelected(PickKind::kMail); }
+  void RemoveSelectedFaxDestinations() { RemoveSelected(PickKind::kFax); }
+  void OnSelectEmailCommand() { RunPick(true, false); }
+  void OnSelectFaxCommand() { RunPick(false, true); }
+  void OnRemoveCommand();
+  void OnPickDestinations();
+  void OnResultDoubleClick();
+  // A Selected list gains or loses the focus (next: the window that gets it).
+  void OnSelectedFocus(bool mail, bool gained, wxWindow* next);
+  // The drop of a dragged row at a screen point.
+  void DropAt(const wxPoint& screen);
+  void InsertFaxDestinationRow(FindResultRow* row);
+  void InsertEmailDestinationRow(FindResultRow* row);
+  // The context menu of a list at this moment; null when it opens none.
+  std::unique_ptr<wxMenu> ContextMenuFor(wxWindow* list);
+  // Stores the directory hits in the results book before a pick (Add to book).
+  void StoreDirectoryHits();
+  // Confirming (pick mode).
+  bool LoadDestinationLists(uint8_t start);
+  void OnPickOk();
+  void SaveDefaultBookSelection();
+  bool WriteDestinationListFile();
+  void RestoreSelectionScratchFile();
+  // Set by Add to book when it stored nothing (a failure, or no row); cleared
+  // by Find Now.  While it is set, picks do nothing (plain mode: Pick closes).
+  bool m_bAddToBookFailed = false;
+  PickState& pickState() { return pickSt_; }
+  const std::vector<FindResultRow*>& faxRows() const { return faxRows_; }
+  const std::vector<FindResultRow*>& mailRows() const { return mailRows_; }
+  int result() const { return result_; }
+  int startMode() const { return startMode_; }
+  int searchedBook() const { return searchedBook_; }
+
   // Controls and state the tests look at.
   wxChoice* source() const { return source_; }
   wxNotebook* tabs() const { return tabs_; }
@@ -174,6 +214,21 @@ class CMNGRFind : public wxDialog, public FindSearchHost {
   void StartStoreSearch(const std::string& storeFile, std::vector<Criterion> criteria);
   void StartDirectorySearch(int server, const std::string& filter);
   DWORD ReadSettingDword(const char* name, bool* found = nullptr, bool create = false);
+  void EndWith(int result);
+  void BindPicking();
+  bool PickScratchFile(PickScratch& out, const char* noLanguage);
+  PickBook CurrentPickBook() const;
+  std::string PickLimitText() const;
+  std::vector<FindResultRow*> SelectedResultRows() const;
+  void PickAs(PickKind kind);
+  void RunPick(bool mail, bool fax);
+  void RemoveSelected(PickKind kind);
+  void ClearSelectedLists();
+  void ShowContextMenu(wxWindow* list, wxContextMenuEvent& event);
+  void OnResultsChanged();
+  void OnResultBeginDrag(wxListEvent& event);
+  void OnMouseMove(wxMouseEvent& event);
+  void OnLButtonUp(wxMouseEvent& event);
 
   FindContactRequest request_;
   bool pickMode_;
@@ -216,6 +271,18 @@ class CMNGRFind : public wxDialog, public FindSearchHost {
   wxButton *removeFax_ = nullptr, *removeMail_ = nullptr;
   lst::controls::CLSTSplitterControl *vBar_ = nullptr, *hBar_ = nullptr;
   wxSizer* selectedArea_ = nullptr;
+
+  int result_ = 0;
+  int startMode_ = 0;
+  PickState pickSt_;
+  std::vector<SavedSelectionEntry> saved_;
+  bool savedKept_ = false;
+  PickEntries confirmed_;                             // the records of OK
+  std::vector<std::unique_ptr<FindResultRow>> earlierRows_;  // rows of the opening
+  std::vector<FindResultRow*> faxRows_, mailRows_;    // the Selected lists, top first
+  bool dragging_ = false;
+  long dragItem_ = -1;
+  std::unique_ptr<wxDragImage> dragImage_;
 };
 
 // GTK's simple input context (no input method) on an edit, or the default one.
