@@ -167,6 +167,8 @@ class CMNGRFind : public wxDialog, public FindSearchHost {
   const std::vector<FindResultRow*>& faxRows() const { return faxRows_; }
   const std::vector<FindResultRow*>& mailRows() const { return mailRows_; }
   int result() const { return result_; }
+  wxButton* removeFaxButton() const { return removeFax_; }
+  wxButton* removeMailButton() const { return removeMail_; }
   int startMode() const { return startMode_; }
   int searchedBook() const { return searchedBook_; }
 
@@ -289,6 +291,20 @@ class CMNGRFind : public wxDialog, public FindSearchHost {
 void UseSimpleInputMethod(wxTextCtrl* edit, bool simple);
 // The edit's input-method module ("" for the default).
 std::string InputMethodOf(wxTextCtrl* edit);
+
+// Context-menu commands: the menu's command numbers less 30000 (wx takes ids
+// below 32767).
+enum : int {
+  kCmdRemove = 2780,
+  kCmdEmail = 2781,
+  kCmdExportVCard = 2782,
+  kCmdFax = 2783,
+  kCmdContact = 2795,
+  kCmdGroup = 2796,
+  kCmdCopy = 2797,
+  kCmdPaste = 2798,
+  kCmdProperties = 2799,
+};
 
 // Result-list heights of the two layouts and the height of the Selected area.
 constexpr int kResultsHeightPick = 170;

@@ -20,17 +20,6 @@ namespace {
 
 constexpr const char* kCaption = "Address Book";
 
-enum : int {
-  kCmdRemove = 32780,
-  kCmdEmail = 32781,
-  kCmdExportVCard = 32782,
-  kCmdFax = 32783,
-  kCmdContact = 32795,
-  kCmdGroup = 32796,
-  kCmdCopy = 32797,
-  kCmdPaste = 32798,
-  kCmdProperties = 32799,
-};
 
 wxString FromAnsi(const char* text) { return wxString::FromUTF8(lst::cp::AnsiToUtf8(text)); }
 
