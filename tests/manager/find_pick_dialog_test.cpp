@@ -218,6 +218,41 @@ TEST_F(FindPickDialogTest, DropLeftOfSelectedFaxPicksFax) {
   EXPECT_EQ(dlg_->selMail_->GetItemCount(), 1);
 }
 
+TEST_F(FindPickDialogTest, DoubleClickFollowsDestinationSelection) {
+  lst::test::CodePageScope cp(1252);
+  OpenAndSearch();
+  SelectRows({"Anna", "Bo"});
+  dlg_->OnResultDoubleClick();  // two rows: nothing
+  bool found = true;
+  Dword("DestinationSelection", &found);
+  EXPECT_FALSE(found);
+  SelectRows({"Bo"});
+  dlg_->OnResultDoubleClick();
+  EXPECT_EQ(Dword("DestinationSelection", &found), 1u);  // created as 1: e-mail
+  EXPECT_EQ(dlg_->selMail_->GetItemCount(), 1);
+  EXPECT_EQ(dlg_->selFax_->GetItemCount(), 0);
+  SetDword("DestinationSelection", 2);
+  SelectRows({"Anna"});
+  dlg_->OnResultDoubleClick();
+  EXPECT_EQ(dlg_->selFax_->GetItemCount(), 1);
+  SetDword("DestinationSelection", 3);
+  SelectRows({"Cora"});
+  dlg_->OnResultDoubleClick();
+  EXPECT_EQ(dlg_->selMail_->GetItemCount(), 2);
+  EXPECT_EQ(dlg_->selFax_->GetItemCount(), 1);  // Cora has no fax
+
+  // After a failed Add to book picks do nothing until the next Find Now.
+  dlg_->m_bAddToBookFailed = true;
+  SelectRows({"Anna"});
+  dlg_->OnSelectEmailCommand();
+  EXPECT_EQ(dlg_->selMail_->GetItemCount(), 2);
+  Search();
+  EXPECT_FALSE(dlg_->m_bAddToBookFailed);
+  SelectRows({"Anna"});
+  dlg_->OnSelectEmailCommand();
+  EXPECT_EQ(dlg_->selMail_->GetItemCount(), 3);
+}
+
 TEST_F(FindPickDialogTest, MissingScratchFileEndsTheDialog) {
   lst::test::CodePageScope cp(1252);
   std::remove(scratch_.c_str());
