@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/store_api.h"
+#include "common/destinations/store_reader.h"
 #include "core/window/lang_strings.h"
 #include "platform/dynlib.h"
 #include "platform/env.h"
@@ -16,59 +16,6 @@ using lst::core::LangModule;
 using namespace scratch_keys;
 
 namespace {
-
-
-// A store file name the store itself would take: a bare name.
-bool IsBareName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\\') == std::string::npos;
-}
-
-// The store library and the file open now, for one build.
-class StoreReader {
- public:
-  ~StoreReader() {
-    if (open_) close_();
-    if (lib_ != nullptr) FreeLibrary(lib_);
-  }
-  int Load(const std::string& folder, const LangModule& lang) {
-    lib_ = LoadLibrary(lst::JoinPath(folder, lang.Text(nullptr, 584)).c_str());
-    if (lib_ == nullptr) return 334;
-    openFn_ = GetProc<store::OpenFn>(lib_, "Open");
-    close_ = GetProc<store::CloseFn>(lib_, "Close");
-    get_ = GetProc<store::GetContactFn>(lib_, "GetContact");
-    if (!openFn_ || !close_ || !get_) return 348;
-    storeFolder_ = lst::UserProfileDir();
-    if (storeFolder_.empty()) return 102;
-    storeFolder_ += lang.Text(nullptr, 520);
-    return 0;
-  }
-  // 1 read, 0 no contact (file missing or slot free), -1 the file does not open.
-  int Read(const std::string& file, int32_t key, ContactRecord* rec) {
-    if (!open_ || file != file_) {
-      if (open_) close_();
-      open_ = false;
-      // Open would create a missing file: an empty device book stops its next fetch.
-      if (!IsBareName(file) || !lst::FileExists(storeFolder_ + file)) return 0;
-      if (!store::OpenWithRetry(openFn_, close_, file.c_str(), 'r')) {
-        close_();
-        return -1;
-      }
-      open_ = true;
-      file_ = file;
-    }
-    return store::GetContactInUse(get_, rec, key) ? 1 : 0;
-  }
-
- private:
-  HMODULE lib_ = nullptr;
-  store::OpenFn openFn_ = nullptr;
-  store::CloseFn close_ = nullptr;
-  store::GetContactFn get_ = nullptr;
-  std::string storeFolder_;
-  std::string file_;
-  bool open_ = false;
-};
 
 template <typename Record>
 DestinationRow RowOf(const std::shared_ptr<DestinationListItem>& item, int image,
@@ -84,7 +31,8 @@ int BuildDestinationLists(const std::string& moduleFolder, int entryCount, Desti
   LangModule lang(moduleFolder);
   if (!lang.ok()) return -1;
   StoreReader store;
-  if (int rc = store.Load(moduleFolder, lang); rc != 0) return rc;
+  if (int rc = store.Load(moduleFolder, lang.Text(nullptr, 584), lang.Text(nullptr, 520)); rc != 0)
+    return rc;
   std::string file = SelectionScratchFile::ContactsPath();
   if (file.empty()) return 102;
   if (!lst::FileExists(file)) return 344;

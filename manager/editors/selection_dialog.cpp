@@ -9,12 +9,7 @@
 #include "platform/registry.h"
 
 namespace lst::mngr {
-namespace {
-
-// "DestinationSelection" under the settings key; written as 1 when missing.  A
-// key that does not open gives 1.
-DWORD ReadPreference(const EditorLang& lang) {
-  std::string path = lang.Ansi(517);
+DWORD ReadDestinationSelection(const std::string& path) {
   HKEY key = nullptr;
   if (path.empty() ||
       RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS)
@@ -29,8 +24,6 @@ DWORD ReadPreference(const EditorLang& lang) {
   RegCloseKey(key);
   return value;
 }
-
-}  // namespace
 
 CSelectionDialog::CSelectionDialog(wxWindow* parent)
     : wxDialog(parent, IDD, wxEmptyString) {
@@ -74,7 +67,7 @@ bool CSelectionDialog::OnInitDialog() {
   cancel_->SetLabel(lang.Text(357));
   email_->Enable(emailAllowed == 1);
   fax_->Enable(faxAllowed == 1);
-  DestinationKinds kinds = InitialDestinationKinds(ReadPreference(lang), faxAllowed == 1,
+  DestinationKinds kinds = InitialDestinationKinds(ReadDestinationSelection(lang.Ansi(517)), faxAllowed == 1,
                                                    emailAllowed == 1);
   email_->SetValue(kinds.email);
   fax_->SetValue(kinds.fax);

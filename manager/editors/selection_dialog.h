@@ -5,8 +5,15 @@
 #include <wx/statbox.h>
 
 #include <cstdint>
+#include <string>
+
+#include "platform/wintypes.h"
 
 namespace lst::mngr {
+
+// "DestinationSelection" under the settings key path; written as 1 when
+// missing.  A key that does not open gives 1.
+DWORD ReadDestinationSelection(const std::string& path);
 
 class CSelectionDialog : public wxDialog {
  public:

@@ -23,12 +23,12 @@ void CMNGRFind::OnAddToAddressBook() {
   if (install_.empty()) return;  // no install folder: nothing happens
   auto failed = [this](unsigned message, UINT icon) {
     Message(message, icon);
-    addToBookFailed_ = 1;
+    m_bAddToBookFailed = true;
   };
   if (!lang_) {
     MessageBox(static_cast<wxWindow*>(this), "Unable to load language dll", "Address Book",
                MB_OK | MB_ICONERROR);
-    addToBookFailed_ = 1;
+    m_bAddToBookFailed = true;
     return;
   }
   std::vector<FindResultRow*> rows = SelectedRows(results_);

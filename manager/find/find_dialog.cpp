@@ -375,6 +375,10 @@ CMNGRFind::CMNGRFind(wxWindow* parent, const FindContactRequest& request, uint8_
   initialDescending_ = sortOrder == 0;
   sortDescending_ = initialDescending_;
   sortColumn_ = sortField + 1;
+  pickSt_.nextSection = request.SectionCount;
+  pickSt_.faxChosen = request.FaxChosenCount;
+  pickSt_.mailChosen = request.EmailChosenCount;
+  pickSt_.maxDestinations = request.MaxDestinations;
   BuildLayout();
 }
 
@@ -470,6 +474,7 @@ void CMNGRFind::BuildLayout() {
   Bind(wxEVT_CHAR_HOOK, &CMNGRFind::OnCharHook, this);
   Bind(wxEVT_CLOSE_WINDOW, &CMNGRFind::OnClose, this);
   Bind(lstEVT_BAR_MOVED, &CMNGRFind::OnBarMoved, this);
+  BindPicking();
 }
 
 wxString CMNGRFind::Text(unsigned id) const { return FromAnsi(AnsiString(id)); }
@@ -681,6 +686,10 @@ bool CMNGRFind::OnInitDialog() {
     }
   }
   fir_ = ReadSettingDword("Fir") == 1;
+  if (pickMode_) {
+    if (!LoadDestinationLists(1)) return false;
+    UpdateOkButton();
+  }
   return true;
 }
 
@@ -785,7 +794,7 @@ bool CMNGRFind::ProbeDirectoryLibrary() {
 
 void CMNGRFind::OnFindNow() {
   if (SearchRunning()) return;
-  addToBookFailed_ = 0;
+  m_bAddToBookFailed = false;
   EnterSearchState();
   if (!lang_) {
     MessageBox(static_cast<wxWindow*>(this), kNoLanguage, kFixedCaption, MB_OK | MB_ICONERROR);
@@ -1081,8 +1090,14 @@ void CMNGRFind::OnHelpButton() {
 
 void CMNGRFind::OnCloseButton() {
   if (SearchRunning()) return;
+  if (pickMode_) RestoreSelectionScratchFile();
+  if (!ended_) EndWith(0);
+}
+
+void CMNGRFind::EndWith(int result) {
   ended_ = true;
-  if (IsModal()) EndModal(0);
+  result_ = result;
+  if (IsModal()) EndModal(result);
   else Hide();
 }
 

@@ -2,6 +2,8 @@
 // a simple or a detail page, Find Now on a worker, and the results list.
 #pragma once
 #include <wx/button.h>
+#include <wx/dragimag.h>
+#include <wx/menu.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/listbox.h>
@@ -25,6 +27,7 @@
 #include "common/controls/colored_list.h"
 #include "common/find_contact_request.h"
 #include "manager/editors/limited_edit.h"
+#include "manager/find/find_pick_rules.h"
 #include "manager/find/find_search.h"
 #include "platform/wintypes.h"
 
@@ -123,7 +126,7 @@ class CMNGRFind : public wxDialog, public FindSearchHost {
 
   // Add to book: stores the selected directory hits in the results book.
   void OnAddToAddressBook();
-  bool addToBookFailed() const { return addToBookFailed_ != 0; }
+  bool addToBookFailed() const { return m_bAddToBookFailed; }
   // The vCard export of the selected hit, from the list that has the focus.
   void OnExportVCard();
   void ExportToVCard(wxListCtrl* list);
@@ -146,6 +149,45 @@ class CMNGRFind : public wxDialog, public FindSearchHost {
   void ShowMessage(unsigned textId, unsigned flags) override;
   void ShowFixedMessage(const char* text, const char* caption, unsigned flags) override;
   void FinishSearch(bool directory, bool sort) override;
+
+  // Picking (pick mode: the Selected lists; plain mode: Pick).
+  void AddEmailDestinations() { PickAs(PickKind::kMail); }
+  void AddFaxDestinations() { PickAs(PickKind::kFax); }
+  void ShowDestinationLimitMessage();
+  void RemoveSelectedEmailDestinations() { RemoveSelected(PickKind::kMail); }
+  void RemoveSelectedFaxDestinations() { RemoveSelected(PickKind::kFax); }
+  void OnSelectEmailCommand() { RunPick(true, false); }
+  void OnSelectFaxCommand() { RunPick(false, true); }
+  void OnRemoveCommand();
+  void OnPickDestinations();
+  void OnResultDoubleClick();
+  // A Selected list gains or loses the focus (next: the window that gets it).
+  void OnSelectedFocus(bool mail, bool gained, wxWindow* next);
+  // The drop of a dragged row at a screen point.
+  void DropAt(const wxPoint& screen);
+  void InsertFaxDestinationRow(FindResultRow* row);
+  void InsertEmailDestinationRow(FindResultRow* row);
+  // The context menu of a list at this moment; null when it opens none.
+  std::unique_ptr<wxMenu> ContextMenuFor(wxWindow* list);
+  // Stores the directory hits in the results book before a pick (Add to book).
+  void StoreDirectoryHits();
+  // Confirming (pick mode).
+  bool LoadDestinationLists(uint8_t start);
+  void OnPickOk();
+  void SaveDefaultBookSelection();
+  bool WriteDestinationListFile();
+  void RestoreSelectionScratchFile();
+  // Set by Add to book when it stored nothing (a failure, or no row); cleared
+  // by Find Now.  While it is set, picks do nothing (plain mode: Pick closes).
+  bool m_bAddToBookFailed = false;
+  PickState& pickState() { return pickSt_; }
+  const std::vector<FindResultRow*>& faxRows() const { return faxRows_; }
+  const std::vector<FindResultRow*>& mailRows() const { return mailRows_; }
+  int result() const { return result_; }
+  wxButton* removeFaxButton() const { return removeFax_; }
+  wxButton* removeMailButton() const { return removeMail_; }
+  int startMode() const { return startMode_; }
+  int searchedBook() const { return searchedBook_; }
 
   // Controls and state the tests look at.
   wxChoice* source() const { return source_; }
@@ -194,6 +236,21 @@ class CMNGRFind : public wxDialog, public FindSearchHost {
   std::vector<FindResultRow*> SelectedRows(wxListCtrl* list) const;
   std::string ChooseExportPath();
   bool WriteVCard(const ContactRecord& rec, const char* displayName, const std::string& path);
+  void EndWith(int result);
+  void BindPicking();
+  bool PickScratchFile(PickScratch& out, const char* noLanguage);
+  PickBook CurrentPickBook() const;
+  std::string PickLimitText() const;
+  std::vector<FindResultRow*> SelectedResultRows() const;
+  void PickAs(PickKind kind);
+  void RunPick(bool mail, bool fax);
+  void RemoveSelected(PickKind kind);
+  void ClearSelectedLists();
+  void ShowContextMenu(wxWindow* list, wxContextMenuEvent& event);
+  void OnResultsChanged();
+  void OnResultBeginDrag(wxListEvent& event);
+  void OnMouseMove(wxMouseEvent& event);
+  void OnLButtonUp(wxMouseEvent& event);
 
   FindContactRequest request_;
   bool pickMode_;
@@ -208,7 +265,6 @@ class CMNGRFind : public wxDialog, public FindSearchHost {
   bool ended_ = false;
   bool helpBoxUp_ = false;
   uint8_t searchedBook_ = 0;
-  uint8_t addToBookFailed_ = 0;
   bool exportRunning_ = false;
   std::atomic<bool> storeRunning_{false}, directoryRunning_{false};
   std::thread worker_;
@@ -238,12 +294,38 @@ class CMNGRFind : public wxDialog, public FindSearchHost {
   wxButton *removeFax_ = nullptr, *removeMail_ = nullptr;
   lst::controls::CLSTSplitterControl *vBar_ = nullptr, *hBar_ = nullptr;
   wxSizer* selectedArea_ = nullptr;
+
+  int result_ = 0;
+  int startMode_ = 0;
+  PickState pickSt_;
+  std::vector<SavedSelectionEntry> saved_;
+  bool savedKept_ = false;
+  PickEntries confirmed_;                             // the records of OK
+  std::vector<std::unique_ptr<FindResultRow>> earlierRows_;  // rows of the opening
+  std::vector<FindResultRow*> faxRows_, mailRows_;    // the Selected lists, top first
+  bool dragging_ = false;
+  long dragItem_ = -1;
+  std::unique_ptr<wxDragImage> dragImage_;
 };
 
 // GTK's simple input context (no input method) on an edit, or the default one.
 void UseSimpleInputMethod(wxTextCtrl* edit, bool simple);
 // The edit's input-method module ("" for the default).
 std::string InputMethodOf(wxTextCtrl* edit);
+
+// Context-menu commands: the menu's command numbers less 30000 (wx takes ids
+// below 32767).
+enum : int {
+  kCmdRemove = 2780,
+  kCmdEmail = 2781,
+  kCmdExportVCard = 2782,
+  kCmdFax = 2783,
+  kCmdContact = 2795,
+  kCmdGroup = 2796,
+  kCmdCopy = 2797,
+  kCmdPaste = 2798,
+  kCmdProperties = 2799,
+};
 
 // Result-list heights of the two layouts and the height of the Selected area.
 constexpr int kResultsHeightPick = 170;

@@ -25,6 +25,8 @@ class FindDialogTest : public lst::test::FindStoreTest {
     ASSERT_TRUE(lst::ui::EnsureWx());
     boxes_ = std::make_unique<lst::test::BoxRecorder>();
     std::memset(&request_, 0, sizeof request_);
+    // The viewer makes the scratch file before a pick-mode find.
+    lst::test::WriteFile(profile_ + "/TempSel.dat", "");
   }
   void TearDown() override {
     if (dlg_) dlg_->Destroy();

@@ -1,0 +1,285 @@
+// The find dialog in pick mode under Xvfb: the Selected lists of the opening,
+// picks with the limit, removals and the focus rules, the menus, a drop, OK
+// writing the caller's file, and Close putting the viewer's pick back.
+#include <wx/image.h>
+
+#include <cstring>
+
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "tests/manager/find_dialog_fixture.h"
+
+namespace {
+
+using namespace lst::mngr;
+using lst::test::kPrivate;
+
+class FindPickDialogTest : public FindDialogTest {
+ protected:
+  void SetUp() override {
+    FindDialogTest::SetUp();
+    scratch_ = profile_ + "/TempSel.dat";
+    for (auto [first, last, fax, mail] :
+         {std::tuple{"Anna", "Berg", "555", "anna@x"}, {"Bo", "Carlson", "777", "bo@x"},
+          {"Cora", "Dahl", "", "cora@x"}}) {
+      ContactRecord rec = Contact(first, last, fax, mail);
+      ASSERT_EQ(Add(rec), 1);
+    }
+    SetDword("DataSourceValue", 1);
+    std::strcpy(request_.PrinterName, "printer");
+    request_.FaxAllowed = 1;
+    request_.EmailAllowed = 1;
+    request_.MaxDestinations = 10;
+    result_ = root_ + "/result.bin";
+    std::strcpy(request_.ResultPath, result_.c_str());
+  }
+  // Anna's fax, picked in the viewer before the dialog opened.
+  void ViewerPickedAnna() {
+    const char* s = "Entry0";
+    WritePrivateProfileString(s, "Contact ID: ", "1", scratch_.c_str());
+    WritePrivateProfileString(s, "Address Book: ", Str(59).c_str(), scratch_.c_str());
+    WritePrivateProfileString(s, "Image: ", "5", scratch_.c_str());
+    WritePrivateProfileString(s, "Group Name: ", "", scratch_.c_str());
+    WritePrivateProfileString(s, "Group Key: ", "0", scratch_.c_str());
+    WritePrivateProfileString(s, "DB File: ", kPrivate, scratch_.c_str());
+    WritePrivateProfileString(s, "Removal Status: ", "0", scratch_.c_str());
+    request_.SectionCount = 1;
+    request_.FaxChosenCount = 1;
+  }
+  void OpenAndSearch() {
+    Open();
+    dlg_->simplePage()->name_->ChangeValue("a");
+    Search();
+    ASSERT_EQ(dlg_->shownRows().size(), 3u);
+  }
+  // Selects exactly the rows of these first names in the results list.
+  void SelectRows(std::initializer_list<const char*> firsts) {
+    auto* list = dlg_->results();
+    for (long i = 0; i < list->GetItemCount(); ++i) {
+      bool on = false;
+      for (const char* f : firsts)
+        on = on || std::strncmp(dlg_->shownRows()[size_t(i)]->Name, f, std::strlen(f)) == 0;
+      list->SetItemState(i, on ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+    }
+  }
+  static void SelectAll(wxListCtrl* list) {
+    for (long i = 0; i < list->GetItemCount(); ++i)
+      list->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  }
+  std::string Key(int n, const char* key) {
+    return lst::ProfileSnapshot(scratch_.c_str()).Get(("Entry" + std::to_string(n)).c_str(), key);
+  }
+
+  std::string scratch_, result_;
+};
+
+TEST_F(FindPickDialogTest, PickAndConfirm) {
+  lst::test::CodePageScope cp(1252);
+  ViewerPickedAnna();
+  WritePrivateProfileString("Start", "StartMode", "3", (install_ + "/lststart.ini").c_str());
+  OpenAndSearch();
+  ASSERT_EQ(dlg_->selFax_->GetItemCount(), 1);
+  EXPECT_EQ(Ansi(dlg_->selFax_->GetItemText(0, 3)), "555");
+  EXPECT_TRUE(dlg_->ok_->IsEnabled());
+
+  SelectRows({"Anna", "Bo"});
+  dlg_->OnSelectFaxCommand();  // Anna is already picked for fax
+  ASSERT_EQ(dlg_->selFax_->GetItemCount(), 2);
+  EXPECT_EQ(Key(1, "Contact ID: "), "2");
+  dlg_->OnSelectEmailCommand();  // Anna's entry becomes 7, Bo's too
+  EXPECT_EQ(dlg_->selMail_->GetItemCount(), 2);
+  EXPECT_EQ(Key(0, "Image: "), "7");
+  EXPECT_EQ(Key(1, "Image: "), "7");
+  EXPECT_TRUE(boxes_->boxes.empty());
+
+  dlg_->OnPickOk();
+  EXPECT_TRUE(dlg_->ended());
+  EXPECT_EQ(dlg_->result(), 1);
+  std::string bytes = lst::test::ReadFile(result_);
+  ASSERT_EQ(bytes.size(), 8u + 2 * 1268 + 2 * 1308);
+  EXPECT_EQ(I32(bytes, 0), 2);
+  EXPECT_EQ(I32(bytes, 4), 2);
+  EXPECT_EQ(bytes.substr(8 + 618, 12), std::string("a\0n\0n\0a\0@\0x\0", 12));  // section order
+  EXPECT_FALSE(lst::FileExists(scratch_));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, (Str(517) + "\\Stickiness").c_str(), 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  char value[16] = {};
+  DWORD size = sizeof value, type = 0;
+  RegQueryValueEx(key, "DefaultAddressBookSelection", nullptr, &type, reinterpret_cast<BYTE*>(value),
+                  &size);
+  RegCloseKey(key);
+  EXPECT_EQ(std::string(value, 4), "1002");
+}
+
+TEST_F(FindPickDialogTest, LimitMessageAndAFailedOkKeepsTheOpening) {
+  lst::test::CodePageScope cp(1252);
+  ViewerPickedAnna();
+  request_.MaxDestinations = 2;
+  std::strcpy(request_.ResultPath, (root_ + "/no/such/folder/result.bin").c_str());
+  OpenAndSearch();
+  SelectRows({"Bo", "Cora"});
+  dlg_->OnSelectEmailCommand();
+  ASSERT_EQ(boxes_->boxes.size(), 1u);
+  EXPECT_EQ(boxes_->boxes[0].text, Str(320) + "\n" + Str(322) + " 1 " + Str(323));
+  EXPECT_EQ(boxes_->boxes[0].caption, Str(321));
+  EXPECT_EQ(dlg_->selMail_->GetItemCount(), 0);
+
+  boxes_->boxes.clear();
+  SelectRows({"Bo"});
+  dlg_->OnSelectEmailCommand();
+  ASSERT_EQ(dlg_->selMail_->GetItemCount(), 1);
+  dlg_->OnPickOk();  // the result file cannot be written: 343, the dialog stays
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Str(343)});
+  EXPECT_FALSE(dlg_->ended());
+  dlg_->OnCloseButton();
+  EXPECT_EQ(dlg_->result(), 0);
+  EXPECT_EQ(Key(0, "Image: "), "5");
+  EXPECT_FALSE(lst::ProfileSnapshot(scratch_.c_str()).HasSection("Entry1"));
+}
+
+TEST_F(FindPickDialogTest, RemovalsFocusRulesAndClose) {
+  lst::test::CodePageScope cp(1252);
+  ViewerPickedAnna();
+  OpenAndSearch();
+  SelectRows({"Bo"});
+  dlg_->OnSelectFaxCommand();
+  ASSERT_EQ(dlg_->selFax_->GetItemCount(), 2);
+  SelectRows({"Cora"});
+  dlg_->OnSelectEmailCommand();
+  ASSERT_EQ(dlg_->selMail_->GetItemCount(), 1);
+
+  // Gaining the focus clears the other list; losing it clears its own, unless
+  // the focus goes to its Remove button.
+  SelectAll(dlg_->selFax_);
+  SelectAll(dlg_->selMail_);
+  dlg_->OnSelectedFocus(true, true, nullptr);
+  EXPECT_EQ(dlg_->selFax_->GetSelectedItemCount(), 0);
+  EXPECT_TRUE(dlg_->removeMailButton()->IsEnabled());
+  EXPECT_FALSE(dlg_->removeFaxButton()->IsEnabled());
+  dlg_->OnSelectedFocus(true, false, dlg_->removeMailButton());
+  EXPECT_EQ(dlg_->selMail_->GetSelectedItemCount(), 1);
+  dlg_->OnSelectedFocus(true, false, dlg_->results());
+  EXPECT_EQ(dlg_->selMail_->GetSelectedItemCount(), 0);
+  EXPECT_FALSE(dlg_->removeMailButton()->IsEnabled());
+
+  SelectAll(dlg_->selFax_);  // Bo (picked here) and Anna (the viewer's)
+  dlg_->RemoveSelectedFaxDestinations();
+  EXPECT_EQ(dlg_->selFax_->GetItemCount(), 0);
+  EXPECT_EQ(dlg_->pickState().faxChosen, 0);
+  EXPECT_EQ(dlg_->pickState().faxAdded, 0);
+  EXPECT_FALSE(lst::ProfileSnapshot(scratch_.c_str()).HasSection("Entry0"));
+  EXPECT_TRUE(dlg_->ok_->IsEnabled());  // Cora's e-mail
+
+  dlg_->OnCloseButton();
+  EXPECT_EQ(dlg_->result(), 0);
+  EXPECT_EQ(Key(0, "Image: "), "5");
+  EXPECT_EQ(Key(0, "Contact ID: "), "1");
+  for (const char* s : {"Entry1", "Entry2"})
+    EXPECT_FALSE(lst::ProfileSnapshot(scratch_.c_str()).HasSection(s)) << s;
+}
+
+TEST_F(FindPickDialogTest, MenusFollowTheAllowedKinds) {
+  lst::test::CodePageScope cp(1252);
+  request_.FaxAllowed = 0;
+  OpenAndSearch();
+  EXPECT_EQ(dlg_->ContextMenuFor(dlg_->results()), nullptr);  // no row selected
+  SelectRows({"Anna"});
+  auto menu = dlg_->ContextMenuFor(dlg_->results());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_FALSE(menu->FindItem(kCmdFax)->IsEnabled());
+  EXPECT_TRUE(menu->FindItem(kCmdEmail)->IsEnabled());
+  EXPECT_TRUE(menu->FindItem(kCmdRemove)->IsEnabled());
+  EXPECT_FALSE(menu->FindItem(kCmdCopy)->IsEnabled());
+  EXPECT_EQ(menu->GetMenuItemCount(), 6u);
+
+  EXPECT_EQ(dlg_->ContextMenuFor(dlg_->selMail_), nullptr);
+  dlg_->OnSelectEmailCommand();
+  SelectAll(dlg_->selMail_);
+  auto selected = dlg_->ContextMenuFor(dlg_->selMail_);
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(selected->GetMenuItemCount(), 2u);  // Remove and a greyed Select
+  EXPECT_EQ(Ansi(selected->FindItem(kCmdRemove)->GetItemLabel()), Str(578));
+  EXPECT_FALSE(selected->FindItemByPosition(1)->IsEnabled());
+}
+
+TEST_F(FindPickDialogTest, DropLeftOfSelectedFaxPicksFax) {
+  lst::test::CodePageScope cp(1252);
+  OpenAndSearch();
+  SelectRows({"Bo"});
+  wxRect fax = dlg_->selFax_->GetScreenRect();
+  dlg_->DropAt(wxPoint(fax.x - 5, fax.y + 10));  // outside the list itself
+  EXPECT_EQ(dlg_->selFax_->GetItemCount(), 1);
+  EXPECT_EQ(dlg_->selMail_->GetItemCount(), 0);
+  wxRect mail = dlg_->selMail_->GetScreenRect();
+  dlg_->DropAt(wxPoint(mail.x + 10, mail.y - 5));  // above Selected E-Mail: nothing
+  EXPECT_EQ(dlg_->selMail_->GetItemCount(), 0);
+  dlg_->DropAt(wxPoint(mail.x + 10, mail.y + 10));
+  EXPECT_EQ(dlg_->selMail_->GetItemCount(), 1);
+}
+
+TEST_F(FindPickDialogTest, DoubleClickFollowsDestinationSelection) {
+  lst::test::CodePageScope cp(1252);
+  OpenAndSearch();
+  SelectRows({"Anna", "Bo"});
+  dlg_->OnResultDoubleClick();  // two rows: nothing
+  bool found = true;
+  Dword("DestinationSelection", &found);
+  EXPECT_FALSE(found);
+  SelectRows({"Bo"});
+  dlg_->OnResultDoubleClick();
+  EXPECT_EQ(Dword("DestinationSelection", &found), 1u);  // created as 1: e-mail
+  EXPECT_EQ(dlg_->selMail_->GetItemCount(), 1);
+  EXPECT_EQ(dlg_->selFax_->GetItemCount(), 0);
+  SetDword("DestinationSelection", 2);
+  SelectRows({"Anna"});
+  dlg_->OnResultDoubleClick();
+  EXPECT_EQ(dlg_->selFax_->GetItemCount(), 1);
+  SetDword("DestinationSelection", 3);
+  SelectRows({"Cora"});
+  dlg_->OnResultDoubleClick();
+  EXPECT_EQ(dlg_->selMail_->GetItemCount(), 2);
+  EXPECT_EQ(dlg_->selFax_->GetItemCount(), 1);  // Cora has no fax
+
+  // After a failed Add to book picks do nothing until the next Find Now.
+  dlg_->m_bAddToBookFailed = true;
+  SelectRows({"Anna"});
+  dlg_->OnSelectEmailCommand();
+  EXPECT_EQ(dlg_->selMail_->GetItemCount(), 2);
+  Search();
+  EXPECT_FALSE(dlg_->m_bAddToBookFailed);
+  SelectRows({"Anna"});
+  dlg_->OnSelectEmailCommand();
+  EXPECT_EQ(dlg_->selMail_->GetItemCount(), 3);
+}
+
+TEST_F(FindPickDialogTest, MissingScratchFileEndsTheDialog) {
+  lst::test::CodePageScope cp(1252);
+  std::remove(scratch_.c_str());
+  dlg_ = new CMNGRFind(nullptr, request_);
+  EXPECT_FALSE(dlg_->OnInitDialog());
+  EXPECT_TRUE(dlg_->ended());
+  EXPECT_EQ(dlg_->result(), 0);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Str(344)});
+}
+
+// The pick layout with picked rows (LISTARA_SCREENSHOT_DIR).
+TEST_F(FindPickDialogTest, Screenshot) {
+  const char* dir = std::getenv("LISTARA_SCREENSHOT_DIR");
+  if (!dir) GTEST_SKIP() << "LISTARA_SCREENSHOT_DIR not set";
+  lst::test::CodePageScope cp(1252);
+  wxImage::AddHandler(new wxPNGHandler);
+  ViewerPickedAnna();
+  OpenAndSearch();
+  SelectRows({"Bo", "Cora"});
+  dlg_->OnSelectEmailCommand();
+  SelectRows({"Bo"});
+  dlg_->OnSelectFaxCommand();
+  for (int i = 0; i < 60; ++i) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(10);
+  }
+  Shot(std::string(dir) + "/find_pick_rows.png");
+}
+
+}  // namespace
