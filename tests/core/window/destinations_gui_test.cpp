@@ -2,7 +2,9 @@
 // double-click, the Selected lists, removal and the confirm's result file.
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -357,6 +359,64 @@ TEST_F(PickTest, SelectedListMenuFromTheKeyboard) {
     return true;
   }});
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// LISTARA_MENU_SHOT=<png> saves a capture of the screen with the Selected Fax
+// list's menu opened by the menu key, and one with the tree's menu on a group.
+TEST_F(PickTest, SelectedListMenuScreenshot) {
+  const char* shot = std::getenv("LISTARA_MENU_SHOT");
+  if (shot == nullptr) GTEST_SKIP() << "LISTARA_MENU_SHOT not set";
+  lst::test::BoxRecorder boxes;
+  Run({[&](wxFrame* f) {
+         Open(dialog_->m_privateItem, kNodePrivateContacts);
+         SelectKeys({1, 2});
+         Press(f, kIdSelectFax);
+         return true;
+       },
+       lst::test::Wait(300),
+       [&](wxFrame*) {
+         dialog_->CallAfter([this, shot] {
+           wxTimer* capture = new wxTimer;
+           capture->Bind(wxEVT_TIMER, [shot, capture](wxTimerEvent&) {
+             std::string command = std::string("import -window root ") + shot;
+             EXPECT_EQ(std::system(command.c_str()), 0);
+             wxUIActionSimulator().Char(WXK_ESCAPE);  // closes the menu
+             capture->Stop();
+           });
+           capture->StartOnce(600);
+           dialog_->m_selectedFax->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+           dialog_->OnSelectedListContextMenu(lst::destinations::DestKind::kFax, true);
+         });
+         return true;
+       },
+       lst::test::Wait(1500),
+       [&](wxFrame*) {
+         // The tree's menu on a private group, into <png>-tree.png.
+         wxTreeCtrl* tree = dialog_->m_treeCtrl;
+         wxTreeItemIdValue cookie;
+         wxTreeItemId groups = tree->GetFirstChild(wxTreeItemId(dialog_->m_privateItem), cookie);
+         tree->Expand(groups);
+         wxTreeItemId team = tree->GetFirstChild(groups, cookie);
+         wxRect r;
+         if (!team.IsOk() || !tree->GetBoundingRect(team, r, true)) return true;
+         wxPoint at = tree->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+         dialog_->CallAfter([this, shot, at] {
+           wxTimer* capture = new wxTimer;
+           capture->Bind(wxEVT_TIMER, [shot, capture](wxTimerEvent&) {
+             std::string command = std::string("import -window root ") + shot + "-tree.png";
+             EXPECT_EQ(std::system(command.c_str()), 0);
+             wxUIActionSimulator().Char(WXK_ESCAPE);
+             capture->Stop();
+           });
+           capture->StartOnce(600);
+           dialog_->OnTreeContextMenu(at);
+         });
+         return true;
+       },
+       lst::test::Wait(1500), [&](wxFrame* f) {
+         Command(f, kCmdExit);
+         return true;
+       }});
 }
 
 // A failed rebuild of the Selected lists ends the window with 0 after its
