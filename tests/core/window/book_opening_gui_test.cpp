@@ -521,16 +521,7 @@ TEST_F(BookOpeningTest, Screenshot) {
        lst::test::Wait(800),
        [&](wxFrame*) {
          w_->CallAfter([this, shot] {
-           wxTimer* capture = new wxTimer;
-           capture->Bind(wxEVT_TIMER, [shot, capture](wxTimerEvent&) {
-             std::string command = std::string("import -window root ") + shot;
-             EXPECT_EQ(std::system(command.c_str()), 0);
-             // Closes the menu.
-             wxWindow* top = wxTheApp->GetTopWindow();
-             if (top != nullptr) top->GetEventHandler()->QueueEvent(new wxKeyEvent(wxEVT_KEY_DOWN));
-             capture->Stop();
-           });
-           capture->StartOnce(600);
+           lst::test::CaptureScreenSoon(shot, 600);
            auto* list = w_->m_contactList;
            list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
            w_->OnContactListContextMenu(wxDefaultPosition, true);

@@ -2,9 +2,7 @@
 // double-click, the Selected lists, removal and the confirm's result file.
 #include <wx/listctrl.h>
 #include <wx/menu.h>
-#include <wx/timer.h>
 #include <wx/treectrl.h>
-#include <wx/uiaction.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -376,14 +374,7 @@ TEST_F(PickTest, SelectedListMenuScreenshot) {
        lst::test::Wait(300),
        [&](wxFrame*) {
          dialog_->CallAfter([this, shot] {
-           wxTimer* capture = new wxTimer;
-           capture->Bind(wxEVT_TIMER, [shot, capture](wxTimerEvent&) {
-             std::string command = std::string("import -window root ") + shot;
-             EXPECT_EQ(std::system(command.c_str()), 0);
-             wxUIActionSimulator().Char(WXK_ESCAPE);  // closes the menu
-             capture->Stop();
-           });
-           capture->StartOnce(600);
+           lst::test::CaptureScreenSoon(shot, 600);
            dialog_->m_selectedFax->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
            dialog_->OnSelectedListContextMenu(lst::destinations::DestKind::kFax, true);
          });
@@ -401,14 +392,7 @@ TEST_F(PickTest, SelectedListMenuScreenshot) {
          if (!team.IsOk() || !tree->GetBoundingRect(team, r, true)) return true;
          wxPoint at = tree->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
          dialog_->CallAfter([this, shot, at] {
-           wxTimer* capture = new wxTimer;
-           capture->Bind(wxEVT_TIMER, [shot, capture](wxTimerEvent&) {
-             std::string command = std::string("import -window root ") + shot + "-tree.png";
-             EXPECT_EQ(std::system(command.c_str()), 0);
-             wxUIActionSimulator().Char(WXK_ESCAPE);
-             capture->Stop();
-           });
-           capture->StartOnce(600);
+           lst::test::CaptureScreenSoon(std::string(shot) + "-tree.png", 600);
            dialog_->OnTreeContextMenu(at);
          });
          return true;
