@@ -249,7 +249,7 @@ void CLSTDialog::OnUpdateTypeSelection(int id) {
 
 void CLSTDialog::OnDeleteCommand() {
   // A row chosen with the mouse while its list had no focus: the list takes it.
-  wxWindow* target = nullptr;
+  wxListCtrl* target = nullptr;
   if (m_bMailDeleteTarget != 0) {
     target = m_selectedEmail;
     m_bMailDeleteTarget = 0;
@@ -257,10 +257,16 @@ void CLSTDialog::OnDeleteCommand() {
     target = m_selectedFax;
     m_bFaxDeleteTarget = 0;
   }
-  if (target != nullptr) target->SetFocus();
-  if (target == m_selectedFax || (target == nullptr && HasFocusIn(m_selectedFax)))
+  if (target != nullptr) {
+    target->SetFocus();
+  } else if (HasFocusIn(m_selectedFax)) {
+    target = m_selectedFax;
+  } else if (HasFocusIn(m_selectedEmail)) {
+    target = m_selectedEmail;
+  }
+  if (target != nullptr && target == m_selectedFax)
     RemoveSelectedFaxDestinations();
-  else if (target == m_selectedEmail || (target == nullptr && HasFocusIn(m_selectedEmail)))
+  else if (target != nullptr)
     RemoveSelectedEmailDestinations();
   else if (HasFocusIn(m_contactList))
     DeleteSelectedItems(false);
