@@ -104,6 +104,12 @@ void CLSTDialog::BindDestinationArea() {
     list->Bind(wxEVT_CONTEXT_MENU, [this, k](wxContextMenuEvent& e) {
       OnSelectedListContextMenu(k, e.GetPosition() == wxDefaultPosition);
     });
+    // The Delete key's release removes the list's selected rows (its press is
+    // the Delete command's accelerator).
+    list->Bind(wxEVT_KEY_UP, [this, k](wxKeyEvent& e) {
+      e.Skip();
+      if (e.GetKeyCode() == WXK_DELETE) RemoveSelectedDestinations(k);
+    });
   }
 }
 
@@ -425,35 +431,42 @@ void CLSTDialog::OnSelectedListKillFocus(DestKind kind, wxWindow* next) {
   UpdateSelectionCounter();
 }
 
-void CLSTDialog::OnSelectedListContextMenu(DestKind kind, bool fromKeyboard) {
+std::unique_ptr<wxMenu> CLSTDialog::PrepareSelectedListMenu(DestKind kind, bool fromKeyboard,
+                                                            wxPoint* at) {
   bool mail = kind == DestKind::kMail;
   wxListCtrl* list = DestinationList(kind);
-  if (list == nullptr) return;
+  if (list == nullptr) return nullptr;
   LangModule lang(m_szModuleFolder);
-  if (!LanguageLoaded(OwnerHandle(), lang)) return;
+  if (!LanguageLoaded(OwnerHandle(), lang)) return nullptr;
   UpdateSelectionCounter();
   std::vector<long> selected = SelectedIndexes(list);
-  if (selected.empty()) return;
+  if (selected.empty()) return nullptr;
   auto text = [&](unsigned id) { return FromAnsi(lang.Text(OwnerHandle(), id)); };
-  wxMenu menu;
-  menu.Append(kCmdProperties, text(54))->Enable(selected.size() == 1);
-  menu.Append(kCmdDelete, text(mail ? 578 : 577));
+  MenuIdCheckOff idCheckOff;
+  auto menu = std::make_unique<wxMenu>();
+  menu->Append(kCmdProperties, text(54))->Enable(selected.size() == 1);
+  menu->Append(kCmdDelete, text(mail ? 578 : 577));
   auto* select = new wxMenu;
   select->Append(kCmdSelectFaxCommand, text(187))->Enable(false);
   select->Append(kCmdSelectEmailCommand, text(370))->Enable(false);
-  menu.AppendSubMenu(select, text(293))->Enable(false);
+  menu->AppendSubMenu(select, text(293))->Enable(false);
   lang.Free();
-  wxPoint at = wxDefaultPosition;
+  *at = wxDefaultPosition;
   if (fromKeyboard) {
     wxRect r;
     if (list->GetItemRect(list->GetTopItem(), r))
-      at = list->GetPosition() + r.GetPosition() + wxPoint(r.width / 2, r.height / 2);
+      *at = list->GetPosition() + r.GetPosition() + wxPoint(r.width / 2, r.height / 2);
     else
-      at = list->GetPosition() + wxPoint(list->GetSize().x / 2, list->GetSize().y / 2);
-    at = m_panel->ClientToScreen(at);
-    at = ScreenToClient(at);
+      *at = list->GetPosition() + wxPoint(list->GetSize().x / 2, list->GetSize().y / 2);
+    *at = ScreenToClient(m_panel->ClientToScreen(*at));
   }
-  PopupMenu(&menu, at);
+  return menu;
+}
+
+void CLSTDialog::OnSelectedListContextMenu(DestKind kind, bool fromKeyboard) {
+  wxPoint at;
+  if (std::unique_ptr<wxMenu> menu = PrepareSelectedListMenu(kind, fromKeyboard, &at))
+    PopupMenu(menu.get(), at);
 }
 
 }  // namespace lst::core

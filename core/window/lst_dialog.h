@@ -22,6 +22,7 @@
 #include "core/window/list_sort.h"
 #include "core/window/window_layout.h"
 
+class wxActivateEvent;
 class wxCommandEvent;
 class wxCloseEvent;
 class wxFocusEvent;
@@ -318,15 +319,28 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   // --- context menus, status texts, keys and help ---
   // The context menu of the contact list or the tree, ready to show, or null
   // when none is shown; made without showing it.  at: where it shows.
+  // With items given, the item states are handed out for the runner instead of applied.
   std::unique_ptr<wxMenu> PrepareContactListMenu(const wxPoint& screenPoint, bool byKey,
-                                                 wxPoint* at);
-  std::unique_ptr<wxMenu> PrepareTreeMenu(const wxPoint& screenPoint);
+                                                 wxPoint* at, MenuItems* items = nullptr);
+  std::unique_ptr<wxMenu> PrepareTreeMenu(const wxPoint& screenPoint, MenuItems* items = nullptr);
+  // The popup runners: the item states applied, then the popup shown at a
+  // screen point.  The tree's runner checks the language module first.
+  void TrackContextMenu(wxMenu& popup, const wxPoint& screenPoint, const MenuItems& items);
+  void TrackTreeContextMenu(wxMenu& popup, const wxPoint& screenPoint, const MenuItems& items);
   // The destination lists' menu: the list menu without Add, Copy, Paste and Export to vCard.
   static void TrimContextMenu(wxMenu& popup);
   void OnContactListContextMenu(const wxPoint& screenPoint, bool byKey);
   void OnTreeContextMenu(const wxPoint& screenPoint);
   void OnContextMenuEvent(wxContextMenuEvent& event);
   void OnMenuHighlight(wxMenuEvent& event);
+  // Delete (32774): the Selected list that is its target or has the focus
+  // loses its selected rows; the contact list or the tree deletes.
+  void OnDeleteCommand();
+  // The contact list takes the focus and the commands when the window becomes active.
+  void OnActivate(wxActivateEvent& event);
+  // The check marks of Default Configuration, and their stored settings.
+  void OnUpdateDataSource(int id);
+  void OnUpdateTypeSelection(int id);
   void OnCharHook(wxKeyEvent& event);
   void OnHelpButton(wxCommandEvent& event);
   void OnHelpContents(wxCommandEvent& event);
@@ -426,6 +440,10 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void OnSelectedListSetFocus(lst::destinations::DestKind kind);
   void OnSelectedListKillFocus(lst::destinations::DestKind kind, wxWindow* next);
   void OnSelectedListContextMenu(lst::destinations::DestKind kind, bool fromKeyboard);
+  // That menu, made without showing it, or null when no row is selected; at:
+  // where it shows in the window (the pointer's place unless fromKeyboard).
+  std::unique_ptr<wxMenu> PrepareSelectedListMenu(lst::destinations::DestKind kind,
+                                                  bool fromKeyboard, wxPoint* at);
   // --- device choice ---
   // The command's own id tells the entry (32853 + n).
   void OnUploadDevice(int commandId);

@@ -78,7 +78,7 @@ void CLSTDialog::ApplyMenuItems(wxMenu& menu, const MenuItems& items) {
 }
 
 std::unique_ptr<wxMenu> CLSTDialog::PrepareContactListMenu(const wxPoint& screenPoint, bool byKey,
-                                                           wxPoint* at) {
+                                                           wxPoint* at, MenuItems* items) {
   // 1
   UpdateSelectionCounter();
   ResetDestinationSide();
@@ -120,11 +120,14 @@ std::unique_ptr<wxMenu> CLSTDialog::PrepareContactListMenu(const wxPoint& screen
   if (!plan.show) return nullptr;
   if (plan.removeVCard)
     if (wxMenuItem* item = menu->FindItem(kCmdVCardExport)) menu->Destroy(item);
-  ApplyMenuItems(*menu, plan.items);
+  if (items != nullptr)
+    *items = plan.items;
+  else
+    ApplyMenuItems(*menu, plan.items);
   return menu;
 }
 
-std::unique_ptr<wxMenu> CLSTDialog::PrepareTreeMenu(const wxPoint& screenPoint) {
+std::unique_ptr<wxMenu> CLSTDialog::PrepareTreeMenu(const wxPoint& screenPoint, MenuItems* items) {
   // 1
   ResetDestinationSide();
   if (m_treeCtrl == nullptr) return nullptr;
@@ -146,7 +149,11 @@ std::unique_ptr<wxMenu> CLSTDialog::PrepareTreeMenu(const wxPoint& screenPoint) 
   // 3
   m_treeCtrl->SelectItem(item);
   // 4
-  ApplyMenuItems(*menu, TreeContextMenuItems(NodeRefOf(item), MenuContextNow()));
+  MenuItems states = TreeContextMenuItems(NodeRefOf(item), MenuContextNow());
+  if (items != nullptr)
+    *items = states;
+  else
+    ApplyMenuItems(*menu, states);
   return menu;
 }
 
@@ -156,15 +163,34 @@ void CLSTDialog::TrimContextMenu(wxMenu& popup) {
     if (wxMenuItem* item = popup.FindItem(id)) popup.Destroy(item);
 }
 
+void CLSTDialog::TrackContextMenu(wxMenu& popup, const wxPoint& screenPoint,
+                                  const MenuItems& items) {
+  ApplyMenuItems(popup, items);
+  PopupMenu(&popup, ScreenToClient(screenPoint));
+}
+
+void CLSTDialog::TrackTreeContextMenu(wxMenu& popup, const wxPoint& screenPoint,
+                                      const MenuItems& items) {
+  LangModule lang(m_szModuleFolder);
+  if (!lang.ok()) {
+    MessageBox(OwnerHandle(), kNoLanguageModuleWindow, kCaptionAddressBook, MB_ICONERROR);
+    return;
+  }
+  ApplyMenuItems(popup, items);
+  PopupMenu(&popup, ScreenToClient(screenPoint));
+}
+
 void CLSTDialog::OnContactListContextMenu(const wxPoint& screenPoint, bool byKey) {
   wxPoint at;
-  if (std::unique_ptr<wxMenu> menu = PrepareContactListMenu(screenPoint, byKey, &at))
-    PopupMenu(menu.get(), ScreenToClient(at));
+  MenuItems items;
+  if (std::unique_ptr<wxMenu> menu = PrepareContactListMenu(screenPoint, byKey, &at, &items))
+    TrackContextMenu(*menu, at, items);
 }
 
 void CLSTDialog::OnTreeContextMenu(const wxPoint& screenPoint) {
-  if (std::unique_ptr<wxMenu> menu = PrepareTreeMenu(screenPoint))
-    PopupMenu(menu.get(), ScreenToClient(screenPoint));
+  MenuItems items;
+  if (std::unique_ptr<wxMenu> menu = PrepareTreeMenu(screenPoint, &items))
+    TrackTreeContextMenu(*menu, screenPoint, items);
 }
 
 void CLSTDialog::OnContextMenuEvent(wxContextMenuEvent& event) {
@@ -202,6 +228,60 @@ void CLSTDialog::OnMenuHighlight(wxMenuEvent& event) {
   }
   if (m_statusBar != nullptr) m_statusBar->SetStatusText(text, 0);
   if (id != 0) m_nLastHighlightedCommand = id;
+}
+
+// --- check marks of Default Configuration ---
+
+void CLSTDialog::OnUpdateDataSource(int id) {
+  for (int other = kCmdDataSourcePrivate; other <= kCmdDataSourcePrivate + 3; ++other)
+    CheckItem(other, other == id);
+  m_nSettingValue = id - kCmdDataSourcePrivate + 1;
+  SyncDwordSetting(kDataSourceValue, true);
+}
+
+void CLSTDialog::OnUpdateTypeSelection(int id) {
+  for (int other : {kCmdTypeFax, kCmdTypeMail, kCmdTypeBoth}) CheckItem(other, other == id);
+  m_nSettingValue = id == kCmdTypeFax ? 2 : id == kCmdTypeMail ? 1 : 3;
+  SyncDwordSetting(kDestinationSelection, true);
+}
+
+// --- Delete and activation ---
+
+void CLSTDialog::OnDeleteCommand() {
+  // A row chosen with the mouse while its list had no focus: the list takes it.
+  wxListCtrl* target = nullptr;
+  if (m_bMailDeleteTarget != 0) {
+    target = m_selectedEmail;
+    m_bMailDeleteTarget = 0;
+  } else if (m_bFaxDeleteTarget != 0) {
+    target = m_selectedFax;
+    m_bFaxDeleteTarget = 0;
+  }
+  if (target != nullptr) {
+    target->SetFocus();
+  } else if (HasFocusIn(m_selectedFax)) {
+    target = m_selectedFax;
+  } else if (HasFocusIn(m_selectedEmail)) {
+    target = m_selectedEmail;
+  }
+  if (target != nullptr && target == m_selectedFax)
+    RemoveSelectedFaxDestinations();
+  else if (target != nullptr)
+    RemoveSelectedEmailDestinations();
+  else if (HasFocusIn(m_contactList))
+    DeleteSelectedItems(false);
+  else if (HasFocusIn(m_treeCtrl))
+    DeleteSelectedItems(true);
+}
+
+void CLSTDialog::OnActivate(wxActivateEvent& event) {
+  event.Skip();
+  // X11 has no per-window system menu whose Restore, Minimize and Move to set.
+  if (!event.GetActive() || m_contactList == nullptr ||
+      m_contactList->GetSelectedItemCount() == 0)
+    return;
+  m_contactList->SetFocus();
+  RefreshCommandState();
 }
 
 // --- keys ---
@@ -299,6 +379,13 @@ void CLSTDialog::BindMenusAndKeys() {
   Bind(wxEVT_CHAR_HOOK, &CLSTDialog::OnCharHook, this);
   Bind(wxEVT_BUTTON, &CLSTDialog::OnHelpButton, this, kIdHelpButton);
   Bind(wxEVT_MENU, &CLSTDialog::OnHelpContents, this, kCmdHelpContents);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnDeleteCommand(); }, kCmdDelete);
+  Bind(wxEVT_ACTIVATE, &CLSTDialog::OnActivate, this);
+  // Data Source and Type Selection have no commands: choosing one only sets its marks.
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnUpdateDataSource(e.GetId()); },
+       kCmdDataSourcePrivate, kCmdDataSourcePrivate + 3);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnUpdateTypeSelection(e.GetId()); }, kCmdTypeFax,
+       kCmdTypeBoth);
 }
 
 }  // namespace lst::core

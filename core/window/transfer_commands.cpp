@@ -79,7 +79,6 @@ class DeleteWindowHost : public DeleteHost {
 void CLSTDialog::BindTransferCommands() {
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { CopyToClipboard(); }, kCmdCopy);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { PasteFromClipboard(); }, kCmdPaste);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { DeleteSelectedItems(); }, kCmdDelete);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnExportVCard(); }, kCmdVCardExport);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnImportVCard(); }, kCmdVCardImport);
 }

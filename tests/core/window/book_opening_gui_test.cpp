@@ -422,6 +422,74 @@ TEST_F(BookOpeningTest, StatusTextsAcceleratorsAndHelp) {
   EXPECT_TRUE(rec.boxes.empty());
 }
 
+DWORD StoredDword(const char* name) {
+  HKEY key = nullptr;
+  DWORD value = 0, type = 0, size = sizeof value;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(key);
+  return value;
+}
+
+// Activation, the check marks of Default Configuration and the tree menu's runner.
+TEST_F(BookOpeningTest, ActivationCheckMarksAndTreeMenuRunner) {
+  BoxRecorder rec;
+  AddNamed("Anna", "Berg");
+  AddNamed("Carl", "Dahl");
+  Run({[&](wxFrame* f) {
+         // Becoming active with a row selected: the list takes the focus and the commands.
+         w_->m_contactList->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+         w_->SetEditCommands(0, 0, 0, 0, 0, 0);
+         wxActivateEvent inactive(wxEVT_ACTIVATE, false);
+         f->ProcessWindowEvent(inactive);
+         EXPECT_EQ(Edit(), "000000");
+         w_->m_treeCtrl->SetFocus();
+         wxActivateEvent active(wxEVT_ACTIVATE, true);
+         f->ProcessWindowEvent(active);
+         return true;
+       },
+       [&](wxFrame*) {
+         if (!CLSTDialog::HasFocusIn(w_->m_contactList)) return false;
+         EXPECT_EQ(Edit(), "001110");
+         return true;
+       },
+       [&](wxFrame* f) {
+         // Data Source: one mark, stored 1..4 in menu order.
+         wxMenuBar* bar = f->GetMenuBar();
+         for (int n = 0; n < 4; ++n) {
+           Command(f, kCmdDataSourcePrivate + n);
+           for (int id = kCmdDataSourcePrivate; id < kCmdDataSourcePrivate + 4; ++id)
+             EXPECT_EQ(bar->IsChecked(id), id == kCmdDataSourcePrivate + n) << n << " " << id;
+           EXPECT_EQ(StoredDword("DataSourceValue"), DWORD(n + 1));
+         }
+         // Type Selection: Fax 2, Mail 1, Both 3.
+         const std::pair<int, DWORD> types[] = {{kCmdTypeFax, 2}, {kCmdTypeMail, 1}, {kCmdTypeBoth, 3}};
+         for (auto [chosen, stored] : types) {
+           Command(f, chosen);
+           for (int id : {kCmdTypeFax, kCmdTypeMail, kCmdTypeBoth})
+             EXPECT_EQ(bar->IsChecked(id), id == chosen) << chosen << " " << id;
+           EXPECT_EQ(StoredDword("DestinationSelection"), stored);
+         }
+         // The tree menu's runner without the language module: its box, no menu.
+         wxRect node;
+         w_->m_treeCtrl->GetBoundingRect(wxTreeItemId(w_->m_privateItem), node, true);
+         wxPoint at = CentreOf(w_->m_treeCtrl, node);
+         MenuItems items;
+         std::unique_ptr<wxMenu> menu = w_->PrepareTreeMenu(at, &items);
+         EXPECT_TRUE(menu != nullptr);
+         EXPECT_TRUE(items.add && items.newContact && items.newGroup && !items.copy);
+         if (menu == nullptr) return true;
+         std::string folder = w_->m_szModuleFolder;
+         std::strcpy(w_->m_szModuleFolder, (temp_ + "/no-language").c_str());
+         w_->TrackTreeContextMenu(*menu, at, items);
+         std::strcpy(w_->m_szModuleFolder, folder.c_str());
+         EXPECT_EQ(rec.boxes.size(), 1u);
+         return true;
+       }});
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_EQ(rec.boxes[0].text, "Unable to load Language dll");
+}
+
 TEST_F(BookOpeningTest, HelpWithoutItsBookShows341) {
   BoxRecorder rec;
   std::filesystem::remove(common_ + "/listara-help.htb");
@@ -453,16 +521,7 @@ TEST_F(BookOpeningTest, Screenshot) {
        lst::test::Wait(800),
        [&](wxFrame*) {
          w_->CallAfter([this, shot] {
-           wxTimer* capture = new wxTimer;
-           capture->Bind(wxEVT_TIMER, [shot, capture](wxTimerEvent&) {
-             std::string command = std::string("import -window root ") + shot;
-             EXPECT_EQ(std::system(command.c_str()), 0);
-             // Closes the menu.
-             wxWindow* top = wxTheApp->GetTopWindow();
-             if (top != nullptr) top->GetEventHandler()->QueueEvent(new wxKeyEvent(wxEVT_KEY_DOWN));
-             capture->Stop();
-           });
-           capture->StartOnce(600);
+           lst::test::CaptureScreenSoon(shot, 600);
            auto* list = w_->m_contactList;
            list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
            w_->OnContactListContextMenu(wxDefaultPosition, true);

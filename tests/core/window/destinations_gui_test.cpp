@@ -4,6 +4,7 @@
 #include <wx/menu.h>
 #include <wx/treectrl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -226,6 +227,199 @@ TEST_F(PickTest, GroupsFolderPickOverTheLimit) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].caption, "Destinations");
   EXPECT_NE(boxes.boxes[0].text.find("Please remove 2 destination(s)."), std::string::npos);
+}
+
+// Delete removes destinations, not contacts, while a Selected list is its
+// target: by focus, by a row chosen in a list without the focus, and by the
+// Delete key's release; with the contact list focused it deletes contacts.
+TEST_F(PickTest, DeleteFollowsTheDestinationLists) {
+  lst::test::BoxRecorder boxes;
+  boxes.answer = IDNO;
+  auto focused = [](wxWindow* w) { return CLSTDialog::HasFocusIn(w); };
+  auto select = [](wxListCtrl* list, long row) {
+    list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  };
+  Run({[&](wxFrame* f) {
+         Open(dialog_->m_privateItem, kNodePrivateContacts);
+         SelectKeys({1, 2, 4});
+         Press(f, kIdSelectFax);
+         SelectKeys({1, 3});
+         Press(f, kIdSelectEmail);
+         EXPECT_EQ(dialog_->m_selectedFax->GetItemCount(), 3);
+         EXPECT_EQ(dialog_->m_selectedEmail->GetItemCount(), 2);
+         dialog_->m_selectedFax->SetFocus();
+         return true;
+       },
+       [&](wxFrame* f) {
+         // Selected Fax has the focus: Delete removes its selected row.
+         if (!focused(dialog_->m_selectedFax)) return false;
+         select(dialog_->m_selectedFax, 0);
+         Command(f, kCmdDelete);
+         EXPECT_EQ(dialog_->m_selectedFax->GetItemCount(), 2);
+         EXPECT_EQ(dialog_->m_selectedEmail->GetItemCount(), 2);
+         EXPECT_EQ(dialog_->m_selection.m_nFaxDestCount, 2);
+         // The Delete key's release on the list removes the next one.
+         select(dialog_->m_selectedFax, 0);
+         wxKeyEvent up(wxEVT_KEY_UP);
+         up.m_keyCode = WXK_DELETE;
+         wxWindow* rows = wxWindow::FindFocus();
+         up.SetEventObject(rows);
+         rows->GetEventHandler()->ProcessEvent(up);
+         EXPECT_EQ(dialog_->m_selectedFax->GetItemCount(), 1);
+         // Another key's release removes nothing.
+         select(dialog_->m_selectedFax, 0);
+         up.m_keyCode = WXK_BACK;
+         rows->GetEventHandler()->ProcessEvent(up);
+         EXPECT_EQ(dialog_->m_selectedFax->GetItemCount(), 1);
+         dialog_->m_contactList->SetFocus();
+         return true;
+       },
+       [&](wxFrame* f) {
+         // A Selected E-Mail row chosen while the contact list has the focus:
+         // Delete moves the focus there and removes it.
+         if (!focused(dialog_->m_contactList)) return false;
+         CLSTDialog::DeselectAll(dialog_->m_selectedFax);
+         select(dialog_->m_selectedEmail, 1);
+         EXPECT_EQ(dialog_->m_bMailDeleteTarget, 1);
+         Command(f, kCmdDelete);
+         EXPECT_EQ(dialog_->m_bMailDeleteTarget, 0);
+         EXPECT_EQ(dialog_->m_selectedEmail->GetItemCount(), 1);
+         EXPECT_EQ(dialog_->m_selection.m_nMailDestCount, 1);
+         EXPECT_TRUE(boxes.boxes.empty());  // no contact was offered for deletion
+         dialog_->m_contactList->SetFocus();
+         return true;
+       },
+       [&](wxFrame* f) {
+         // The contact list focused: the contacts' deletion asks first.
+         if (!focused(dialog_->m_contactList)) return false;
+         SelectKeys({2});
+         Command(f, kCmdDelete);
+         EXPECT_EQ(dialog_->m_selectedFax->GetItemCount(), 1);
+         EXPECT_EQ(dialog_->m_rows.size(), 4u);
+         Command(f, kCmdExit);
+         return true;
+       }});
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Delete the selected contacts?");
+}
+
+// A double-click on a group in the groups folder opens the group's node.
+TEST_F(PickTest, DoubleClickInTheGroupsFolderOpensTheGroup) {
+  lst::test::BoxRecorder boxes;
+  Run({[&](wxFrame* f) {
+    Open(dialog_->m_privateItem, kNodePrivateGroups);
+    EXPECT_EQ(dialog_->m_rows.size(), 1u);
+    SelectKeys({5});
+    dialog_->OnListDoubleClick();
+    wxTreeItemId node = dialog_->m_treeCtrl->GetSelection();
+    EXPECT_EQ(dialog_->NodeCode(node), 5);
+    EXPECT_EQ(dialog_->m_treeCtrl->GetItemText(node), "Team");
+    EXPECT_EQ(dialog_->m_rows.size(), 2u);  // Anna and Dora
+    EXPECT_EQ(dialog_->m_selectedEmail->GetItemCount() + dialog_->m_selectedFax->GetItemCount(), 0);
+    Command(f, kCmdExit);
+    return true;
+  }});
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The Selected lists' context menu, as the menu key opens it: at the list's
+// top row, Properties for one row only; no menu without a selected row.
+TEST_F(PickTest, SelectedListMenuFromTheKeyboard) {
+  lst::test::BoxRecorder boxes;
+  Run({[&](wxFrame* f) {
+    Open(dialog_->m_privateItem, kNodePrivateContacts);
+    SelectKeys({1, 2});
+    Press(f, kIdSelectFax);
+    wxListCtrl* fax = dialog_->m_selectedFax;
+    EXPECT_EQ(fax->GetItemCount(), 2);
+    wxPoint at;
+    EXPECT_TRUE(dialog_->PrepareSelectedListMenu(lst::destinations::DestKind::kFax, true, &at) ==
+                nullptr);
+    fax->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    std::unique_ptr<wxMenu> menu =
+        dialog_->PrepareSelectedListMenu(lst::destinations::DestKind::kFax, true, &at);
+    EXPECT_TRUE(menu != nullptr);
+    if (menu == nullptr) return true;
+    wxRect top;
+    fax->GetItemRect(fax->GetTopItem(), top);
+    wxPoint centre = fax->ClientToScreen(wxPoint(top.x + top.width / 2, top.y + top.height / 2));
+    EXPECT_LE(std::abs(f->ClientToScreen(at).x - centre.x), 2);
+    EXPECT_LE(std::abs(f->ClientToScreen(at).y - centre.y), 2);
+    EXPECT_TRUE(menu->IsEnabled(kCmdProperties));
+    EXPECT_TRUE(menu->IsEnabled(kCmdDelete));
+    EXPECT_EQ(menu->GetLabelText(kCmdDelete), "Remove");
+    EXPECT_FALSE(menu->FindItemByPosition(2)->IsEnabled());  // Select
+    fax->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    menu = dialog_->PrepareSelectedListMenu(lst::destinations::DestKind::kFax, false, &at);
+    EXPECT_TRUE(menu && !menu->IsEnabled(kCmdProperties));
+    EXPECT_EQ(at, wxDefaultPosition);  // at the pointer
+    Command(f, kCmdExit);
+    return true;
+  }});
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// LISTARA_MENU_SHOT=<png> saves a capture of the screen with the Selected Fax
+// list's menu opened by the menu key, and one with the tree's menu on a group.
+TEST_F(PickTest, SelectedListMenuScreenshot) {
+  const char* shot = std::getenv("LISTARA_MENU_SHOT");
+  if (shot == nullptr) GTEST_SKIP() << "LISTARA_MENU_SHOT not set";
+  lst::test::BoxRecorder boxes;
+  Run({[&](wxFrame* f) {
+         Open(dialog_->m_privateItem, kNodePrivateContacts);
+         SelectKeys({1, 2});
+         Press(f, kIdSelectFax);
+         return true;
+       },
+       lst::test::Wait(300),
+       [&](wxFrame*) {
+         dialog_->CallAfter([this, shot] {
+           lst::test::CaptureScreenSoon(shot, 600);
+           dialog_->m_selectedFax->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+           dialog_->OnSelectedListContextMenu(lst::destinations::DestKind::kFax, true);
+         });
+         return true;
+       },
+       lst::test::Wait(1500),
+       [&](wxFrame*) {
+         // The tree's menu on a private group, into <png>-tree.png.
+         wxTreeCtrl* tree = dialog_->m_treeCtrl;
+         wxTreeItemIdValue cookie;
+         wxTreeItemId groups = tree->GetFirstChild(wxTreeItemId(dialog_->m_privateItem), cookie);
+         tree->Expand(groups);
+         wxTreeItemId team = tree->GetFirstChild(groups, cookie);
+         wxRect r;
+         if (!team.IsOk() || !tree->GetBoundingRect(team, r, true)) return true;
+         wxPoint at = tree->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+         dialog_->CallAfter([this, shot, at] {
+           lst::test::CaptureScreenSoon(std::string(shot) + "-tree.png", 600);
+           dialog_->OnTreeContextMenu(at);
+         });
+         return true;
+       },
+       lst::test::Wait(1500), [&](wxFrame* f) {
+         Command(f, kCmdExit);
+         return true;
+       }});
+}
+
+// A failed rebuild of the Selected lists ends the window with 0 after its
+// message, the scratch files removed.
+TEST_F(PickTest, FailedRebuildEndsTheWindow) {
+  lst::test::BoxRecorder boxes;
+  int result = Run({[&](wxFrame* f) {
+    Open(dialog_->m_privateItem, kNodePrivateContacts);
+    SelectKeys({1});
+    Press(f, kIdSelectEmail);
+    EXPECT_TRUE(lst::FileExists(profile_ + "/TempGrpSel.dat"));
+    std::remove((profile_ + "/TempSel.dat").c_str());
+    dialog_->RebuildDestinationLists();
+    return true;
+  }});
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "An address book file could not be opened.");
+  EXPECT_FALSE(lst::FileExists(profile_ + "/TempGrpSel.dat"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "common/ui/wxstart.h"
 #include "core/window/lst_dialog.h"
@@ -145,6 +146,36 @@ TEST_F(DeviceChoiceTest, UploadEntries) {
     return true;
   }});
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Device Setting with a module folder whose manager library is missing (335)
+// or lacks the discovery (102): the message, the copy kept, the window stays.
+TEST_F(DeviceChoiceTest, ManagerLibraryMissingOrWithoutDiscovery) {
+  namespace fs = std::filesystem;
+  lst::test::BoxRecorder boxes;
+  std::string folder = temp_ + "/modules";
+  fs::create_directories(folder);
+  fs::create_symlink(fs::canonical(STANDIN_MANAGER_DIR "/lstres6.so"), folder + "/lstres6.so");
+  std::vector<std::string> texts;
+  Run({[&](wxFrame* f) {
+    std::string own = dialog_->m_szModuleFolder;
+    std::strcpy(dialog_->m_szModuleFolder, folder.c_str());
+    for (bool withLibrary : {false, true}) {
+      if (withLibrary)  // a library of the folder that has no discovery
+        fs::create_symlink(fs::canonical(STANDIN_MANAGER_DIR "/lststore.so"),
+                           folder + "/lstmngr.so");
+      size_t before = boxes.boxes.size();
+      Command(f, kCmdDeviceSetting);
+      EXPECT_EQ(boxes.boxes.size(), before + 1);
+      if (boxes.boxes.size() > before) texts.push_back(boxes.boxes.back().text);
+      EXPECT_TRUE(f->IsShown());
+      EXPECT_TRUE(CopyKept());
+    }
+    std::strcpy(dialog_->m_szModuleFolder, own.c_str());
+    return true;
+  }});
+  EXPECT_EQ(texts, (std::vector<std::string>{"The address book manager library could not be loaded.",
+                                             "An internal error occurred."}));
 }
 
 }  // namespace

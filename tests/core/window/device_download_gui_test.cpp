@@ -9,6 +9,7 @@
 
 #include "tests/core/window/book_window.h"
 #include "tests/peers/device/device_sim.h"
+#include "tests/peers/ftp/ftp_peer.h"
 
 using namespace lst::core;
 using lst::test::BookOpeningTest;
@@ -106,6 +107,38 @@ TEST_F(DeviceDownloadTest, ASilentDeviceLeavesTheListEmptyAndTheWindowUsable) {
   }});
   EXPECT_EQ(rows, 0);
   EXPECT_FALSE(std::filesystem::exists(Path("PublicConDB")));
+}
+
+// A book over the contact limit of a device with a backup file comes through
+// the manager's FTP way: the backup file, not the SNMP table.
+TEST_F(DeviceDownloadTest, BookOverTheLimitComesOverFtp) {
+  // The device keeps a backup file (object 38 = 1).
+  std::string device = lst::test::ReadFile(DeviceSim::Fixture("full"));
+  const std::string backup = "\"1.3.6.1.4.1.32473.2.3.50.1.3.22.1.1.38.1.1\": {\"type\": \"integer\", \"value\": ";
+  size_t at = device.find(backup + "0}");
+  ASSERT_NE(at, std::string::npos);
+  device.replace(at, backup.size() + 2, backup + "1}");
+  std::string why;
+  ASSERT_TRUE(sim_->StartWithJson(device, &why)) << why;
+  lst::test::FtpPeer ftp(temp_ + "/ftp");
+  ASSERT_TRUE(ftp.Start("lstftp", "ftp-pass-1", &why)) << why;  // the fixture's account
+  ftp.SetBackupFile(lst::test::ReadFile(lst::test::SourceDir() + "/tests/manager/fixtures/backup.xbk"));
+  lst::test::PutDword(lst::test::kSettingsKey, "FTPContact", 3);  // the simulator holds 3
+  BoxRecorder rec;
+  int rows = -1, ftpPath = -1;
+  Run({[&](wxFrame* f) {
+    w_->m_nCheckedUploadPosition = 0;
+    Select(wxTreeItemId(w_->m_deviceItem));
+    rows = Rows();
+    ftpPath = w_->m_probes.m_bFtpPath;
+    EXPECT_TRUE(f->IsEnabled());
+    return true;
+  }});
+  EXPECT_EQ(ftpPath, 1);
+  EXPECT_EQ(ftp.Logins(), std::vector<std::string>{"login lstftp"});
+  EXPECT_EQ(rows, 4);  // the backup file's contacts
+  EXPECT_TRUE(std::filesystem::exists(Path("PublicConDB")));
+  for (const auto& b : rec.boxes) ADD_FAILURE() << b.text;
 }
 
 }  // namespace

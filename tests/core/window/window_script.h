@@ -5,11 +5,14 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace lst::test {
@@ -64,6 +67,18 @@ inline void SaveScreen(const wxRect& r, const char* path) {
   mem.SelectObject(wxNullBitmap);
   wxInitAllImageHandlers();
   bmp.SaveFile(path, wxBITMAP_TYPE_PNG);
+}
+
+// After ms, saves the whole screen into path (ImageMagick's import) and
+// presses Escape, which closes a popup menu shown meanwhile.
+inline void CaptureScreenSoon(const std::string& path, int ms) {
+  auto* capture = new wxTimer;
+  capture->Bind(wxEVT_TIMER, [path, capture](wxTimerEvent&) {
+    EXPECT_EQ(std::system(("import -window root " + path).c_str()), 0);
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    capture->Stop();
+  });
+  capture->StartOnce(ms);
 }
 
 // Runs the dialog modally through the steps and then Exit (command 32783);
