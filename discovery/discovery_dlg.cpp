@@ -106,7 +106,7 @@ bool CommunityHandling() {
 }  // namespace
 
 CDiscoveryLocal::CDiscoveryLocal(wxWindow* parent, int caller)
-    : wxDialog(parent, 15010, wxEmptyString, wxDefaultPosition, wxSize(730, 420)),
+    : wxDialog(parent, 15010, wxEmptyString, wxDefaultPosition, wxSize(740, 420)),
       caller_(caller),
       timer_(this) {
   lang_ = std::make_unique<SeekLanguage>(caller_);
@@ -127,16 +127,16 @@ void CDiscoveryLocal::Build() {
   new wxStaticText(this, kAnimation, wxEmptyString, wxPoint(12, 10), wxSize(32, 32));
   FindWindow(kAnimation)->Hide();
   status_ = new wxStaticText(this, kStatus, wxEmptyString, wxPoint(54, 19), wxSize(440, -1));
-  list_ = new wxListCtrl(this, kList, wxPoint(12, 50), wxSize(590, 270),
+  list_ = new wxListCtrl(this, kList, wxPoint(12, 50), wxSize(574, 270),
                          wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SUNKEN);
-  action_ = new wxButton(this, kAction, wxEmptyString, wxPoint(614, 50), wxSize(104, -1));
-  new wxButton(this, kAdvanced, wxEmptyString, wxPoint(614, 88), wxSize(104, -1));
-  new wxButton(this, kManual, wxEmptyString, wxPoint(614, 126), wxSize(104, -1));
+  action_ = new wxButton(this, kAction, wxEmptyString, wxPoint(598, 50), wxSize(130, -1));
+  new wxButton(this, kAdvanced, wxEmptyString, wxPoint(598, 88), wxSize(130, -1));
+  new wxButton(this, kManual, wxEmptyString, wxPoint(598, 126), wxSize(130, -1));
   new wxStaticText(this, kLinkLabel, wxEmptyString, wxPoint(12, 338));
   link_ = new wxHyperlinkCtrl(this, kLink, " ", " ", wxPoint(110, 334), wxSize(1, 24));
-  new wxButton(this, wxID_OK, wxEmptyString, wxPoint(394, 372), wxSize(104, -1));
-  new wxButton(this, wxID_CANCEL, wxEmptyString, wxPoint(504, 372), wxSize(104, -1));
-  new wxButton(this, kHelp, wxEmptyString, wxPoint(614, 372), wxSize(104, -1));
+  new wxButton(this, wxID_OK, wxEmptyString, wxPoint(378, 372), wxSize(110, -1));
+  new wxButton(this, wxID_CANCEL, wxEmptyString, wxPoint(498, 372), wxSize(110, -1));
+  new wxButton(this, kHelp, wxEmptyString, wxPoint(618, 372), wxSize(110, -1));
   animationAt_ = wxPoint(12, 10);
 
   Bind(wxEVT_BUTTON, &CDiscoveryLocal::OnAction, this, kAction);

@@ -11,6 +11,8 @@
 #include <wx/toplevel.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -20,6 +22,7 @@
 #include "discovery/discovery_dlg.h"
 #include "discovery/manual_dlg.h"
 #include "discovery/selection_store.h"
+#include "modules/lstcrypt/lstcrypt.h"
 #include "platform/dynlib.h"
 #include "platform/registry.h"
 #include "tests/discovery/gui_util.h"
@@ -49,6 +52,20 @@ bool Wait(const std::function<bool()>& pred, std::chrono::seconds limit) {
   auto end = std::chrono::steady_clock::now() + limit;
   lst::ui::PumpUntil([&] { return pred() || std::chrono::steady_clock::now() > end; });
   return pred();
+}
+
+// Lets the window repaint in a real event loop before its picture is taken.
+// The screen is read with ImageMagick: a second picture through wx's screen
+// context repeats the first.
+void Shot(wxWindow* w, const char* name) {
+  const char* dir = std::getenv("LISTARA_SCREENSHOTS");
+  if (!dir) return;
+  w->Raise();
+  Wait([] { return false; }, 1s);
+  wxRect r = w->GetScreenRect();
+  std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
+                    std::to_string(r.x) + "+" + std::to_string(r.y) + " '" + dir + "/" + name + "'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 
 void Click(wxWindow* d, int id) { lst::test::SendCommand(d->FindWindow(id), wxEVT_BUTTON); }
@@ -118,7 +135,7 @@ TEST_F(DiscoveryDialogTest, RunListsTheLabDevicesAsTheyAreFound) {
   EXPECT_FALSE(Enabled(d, wxID_OK));
   EXPECT_EQ(d->AnimationFrame(), 1);
   d->Show();
-  lst::test::SaveScreenshot(d, "discovery_idle.png");
+  Shot(d, "discovery_idle.png");
 
   d->OnAction();
   EXPECT_TRUE(d->Running());
@@ -133,7 +150,7 @@ TEST_F(DiscoveryDialogTest, RunListsTheLabDevicesAsTheyAreFound) {
     return List(d)->GetItemCount() > 0 && d->Running();
   }, 60s);
   EXPECT_TRUE(rowWhileRunning);
-  lst::test::SaveScreenshot(d, "discovery_running.png");
+  Shot(d, "discovery_running.png");
   EXPECT_TRUE(Wait([&] {
     if (d->Running()) frames.insert(d->AnimationFrame());
     return !d->Running();
@@ -168,7 +185,7 @@ TEST_F(DiscoveryDialogTest, RunListsTheLabDevicesAsTheyAreFound) {
   auto* link = dynamic_cast<wxHyperlinkCtrl*>(d->FindWindow(CDiscoveryLocal::kLink));
   EXPECT_TRUE(link->IsShown());
   EXPECT_EQ(link->GetURL(), "http://10.77.0.21:8080");
-  lst::test::SaveScreenshot(d, "discovery_selected.png");
+  Shot(d, "discovery_selected.png");
   for (long i = 0; i < List(d)->GetItemCount(); ++i)
     if (Cell(d, i, 1).find(':') != std::string::npos) {
       Select(d, i);
@@ -236,7 +253,7 @@ TEST_F(DiscoveryDialogTest, ManualSelectionAddsADeviceOnceAndOkStoresIt) {
     lst::ui::CallAfter([=] {
       auto* m = ShownWindow(102);
       ASSERT_NE(m, nullptr);
-      if (screenshot) lst::test::SaveScreenshot(m, screenshot);
+      if (screenshot) Shot(m, screenshot);
       dynamic_cast<wxTextCtrl*>(m->FindWindow(CManualSelection::kName))->SetValue(name);
       dynamic_cast<wxTextCtrl*>(m->FindWindow(CManualSelection::kLocation))->SetValue("Front desk");
       auto* ip = dynamic_cast<IpAddressCtrl*>(m->FindWindow(CManualSelection::kIpv4Address));
@@ -275,6 +292,31 @@ TEST_F(DiscoveryDialogTest, ManualSelectionAddsADeviceOnceAndOkStoresIt) {
   EXPECT_EQ(RegText(deviceKey_, "Name0"), "Reception");
   EXPECT_EQ(RegText(deviceKey_, "Location0"), "Front desk");
   EXPECT_EQ(RegText(deviceKey_, "Last Selected IP"), "10.77.0.21");
+}
+
+TEST_F(DiscoveryDialogTest, CancelWritesTheIdFileBackAsItWasAtOpening) {
+  const std::string idFile = CSNMPRegistry(kModuleMode).paths().idFile;
+  std::filesystem::create_directories(std::filesystem::path(idFile).parent_path());
+  auto make = [&](const char* user, const char* auth) {
+    int a = 2, p = 4;
+    ASSERT_NE(EncryptIDFileSized(idFile.c_str(), "LST", user, auth, "priv-pass-1", &a, &p, 64), 0);
+  };
+  make("first", "auth-pass-1");
+  CDiscoveryLocal d(nullptr, kModuleMode);
+  lst::ui::CallAfter([&] {
+    make("changed", "auth-pass-2");  // as the settings dialogs would
+    Click(&d, wxID_CANCEL);
+  });
+  EXPECT_EQ(d.ShowModal(), wxID_CANCEL);
+  char text1[64] = {}, user[64] = {}, auth[64] = {}, priv[64] = {};
+  int a = 0, p = 0;
+  ASSERT_NE(DecryptIDFileSized(idFile.c_str(), text1, user, auth, priv, 64, &a, &p), 0);
+  EXPECT_STREQ(user, "first");
+  EXPECT_STREQ(auth, "auth-pass-1");
+  EXPECT_EQ(a, 2);
+  EXPECT_EQ(p, 4);
+  EXPECT_TRUE(boxes_.boxes.empty());
+  EXPECT_EQ(RegText(deviceKey_, "Name0"), "<none>");  // the selection is not touched
 }
 
 // The exports of the built library.
@@ -317,7 +359,7 @@ TEST_F(DiscoveryExportTest, RunsOneDialogAtATime) {
     wxTopLevelWindow* d = ShownWindow(15010);
     if (!d) return;
     seen = true;
-    lst::test::SaveScreenshot(d, "discovery_dialog.png");
+    Shot(d, "discovery_dialog.png");
     second = ex_(module.c_str());
     Click(d, wxID_CANCEL);
   });
