@@ -319,6 +319,46 @@ TEST_F(DiscoveryDialogTest, CancelWritesTheIdFileBackAsItWasAtOpening) {
   EXPECT_EQ(RegText(deviceKey_, "Name0"), "<none>");  // the selection is not touched
 }
 
+TEST_F(DiscoveryDialogTest, ManualV3CheckRestoresTheIdFileWhenTheDeviceDoesNotAnswer) {
+  const ToolPaths paths = CSNMPRegistry(kModuleMode).paths();
+  std::filesystem::create_directories(std::filesystem::path(paths.idFile).parent_path());
+  auto make = [](const std::string& file, const char* auth) {
+    int a = 2, p = 4;
+    ASSERT_NE(EncryptIDFileSized(file.c_str(), "LST", "listara", auth, "priv-pass-1", &a, &p, 64), 0);
+  };
+  make(paths.backupIdFile, "auth-pass-1");
+  auto bytes = [](const std::string& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  CDiscoveryLocal d(nullptr, kModuleMode);
+  ASSERT_TRUE(WriteVersionAndPaths(paths, 3, paths.idFile, ""));
+  make(paths.idFile, "wrong-pass");  // as the SNMP settings button would leave it
+  auto enter = [&] {
+    lst::ui::CallAfter([&] {
+      auto* m = ShownWindow(102);
+      ASSERT_NE(m, nullptr);
+      dynamic_cast<wxTextCtrl*>(m->FindWindow(CManualSelection::kName))->SetValue("Secure");
+      dynamic_cast<IpAddressCtrl*>(m->FindWindow(CManualSelection::kIpv4Address))->SetAddress({10, 77, 0, 20});
+      Click(m, wxID_OK);
+    });
+    d.OnManualSelection();
+  };
+  lst::ui::CallAfter([&] {
+    enter();
+    EXPECT_EQ(List(&d)->GetItemCount(), 0);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, SeekLanguage(kModuleMode).Text(211));
+    EXPECT_EQ(bytes(paths.idFile), bytes(paths.backupIdFile));  // the old IdFile is back
+    enter();  // now with the credentials that work
+    ASSERT_EQ(List(&d)->GetItemCount(), 1);
+    EXPECT_EQ(Cell(&d, 0, 2), "V3");
+    EXPECT_EQ(boxes_.boxes.size(), 1u);
+    Click(&d, wxID_CANCEL);
+  });
+  EXPECT_EQ(d.ShowModal(), wxID_CANCEL);
+}
+
 // The exports of the built library.
 class DiscoveryExportTest : public lst::test::ListaraTest {
  protected:
