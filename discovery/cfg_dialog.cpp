@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "discovery/snmp_dialog.h"
+#include "discovery/ui_text.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
 #include "platform/msgbox.h"
@@ -18,7 +19,6 @@ constexpr const char* kNoLanguage = "Could not load language library";
 constexpr int kClosedHeight = 28;
 constexpr int kHelpContext = 1003;
 
-wxString Wx(const std::string& ansi) { return wxString::FromUTF8(cp::AnsiToUtf8(ansi)); }
 
 }  // namespace
 
@@ -332,19 +332,7 @@ void CLocalDiscoveryCfgDlg::OnSnmpSettings(wxCommandEvent&) {
 }
 
 void CLocalDiscoveryCfgDlg::OnHelp(wxCommandEvent&) {
-  int id = ModuleMode(caller_) ? LDDM::GetDiscoveryModule()->GenericResIDs.GetID("HELP") : 168;
-  std::string file = Text(id);
-  if (file.empty()) return;
-  std::string path = JoinPath(LibraryFolder(), file);
-  if (!FileExists(path)) return;
-  if (!help_) {
-    help_ = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, this);
-    if (!help_->AddBook(wxFileName(Wx(path)))) {
-      help_.reset();
-      return;
-    }
-  }
-  help_->Display(kHelpContext);
+  ShowDiscoveryHelp(help_, this, caller_, *lang_, kHelpContext);
 }
 
 void CLocalDiscoveryCfgDlg::OnCharHook(wxKeyEvent& e) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <thread>
 
 #include "discovery/frame.h"
@@ -165,6 +166,20 @@ bool IsSharedKeyCaller(int caller) {
   for (int c : {17, 26, 83, 92, 118, 132, 146, 152})
     if (caller == c) return true;
   return false;
+}
+
+unsigned CallerFamilyFlags(int caller) {
+  unsigned f = kDogwood | kCedar;
+  if (caller == 2) return f;
+  const int order[] = {10, 17, 26, 83, 92, 118, 132, 146, 152};
+  const unsigned adds[] = {kBirch, kAlder, kElm, kArc19 | kArc20, kArc21And24And35 | kArc22,
+                           kArc25 | kArc26 | kArc27, kArc28And30 | kArc29And31, kArc32,
+                           kArc33 | kArc34};
+  for (size_t i = 0; i < std::size(order); ++i) {
+    f |= adds[i];
+    if (order[i] == caller) return f;
+  }
+  return kDogwood | kCedar;
 }
 
 bool AsksFaxOid(int caller, unsigned indicator) {

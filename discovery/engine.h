@@ -70,6 +70,8 @@ FamilyResult FamilyDecision(const std::string& sysObjectId, unsigned flags,
 // The numeric callers that share the device key and its time-out (17, 26, 83,
 // 92, 118, 132, 146, 152).
 bool IsSharedKeyCaller(int caller);
+// The family switches a numeric caller starts with (Dogwood included).
+unsigned CallerFamilyFlags(int caller);
 // Whether the fax-capability OID is asked (numeric callers).
 bool AsksFaxOid(int caller, unsigned indicator);
 

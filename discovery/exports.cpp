@@ -1,4 +1,7 @@
-// lstseek: the exports of the discovery library (all but the discovery runs).
+// lstseek: the exports of the discovery library.
+// Before Xlib, whose None macro would clash with an enumerator.
+#include "discovery/discovery_dlg.h"
+
 #include <X11/Xlib.h>
 #include <wx/toplevel.h>
 
@@ -11,6 +14,8 @@
 #include "discovery/frame.h"
 #include "discovery/snmp_dialog.h"
 #include "discovery/snmp_settings.h"
+#include "platform/kobjects.h"
+#include "platform/lasterror.h"
 #include "platform/printerdata.h"
 #include "platform/registry.h"
 
@@ -118,6 +123,21 @@ int32_t DriverDiscovery(const char* moduleFile, const char* port, HANDLE driver,
   return LD_ERROR_SUCCESS;
 }
 
+bool AcceptedCaller(int caller) {
+  for (int c : {2, 10, 17, 26, 83, 92, 118, 132, 146, 152, kModuleMode})
+    if (c == caller) return true;
+  return false;
+}
+
+// The discovery dialog, modal; its run threads are ended before it goes.
+void RunDiscoveryDialog(int caller) {
+  if (!lst::ui::EnsureWx()) return;
+  CDiscoveryLocal dialog(nullptr, caller);
+  dialog.SetSelectionCode(4);
+  dialog.ShowModal();
+  dialog.EndRuns();
+}
+
 // The driver exports' result, LD_ERROR_OTHER_VALUE when anything throws.
 template <typename F>
 int32_t Guarded(F f) {
@@ -138,6 +158,30 @@ LST_API void ModuleAttach() {
   nCaller = 0;
   bSNMPV1V2V3 = 0;
   runCommunity.clear();
+}
+
+LST_API int DoNetworkDiscovery(int caller, BOOL both) {
+  bSNMPV1V2V3 = static_cast<unsigned char>(both & 0xFF);
+  nCaller = caller;
+  if (!AcceptedCaller(caller)) return 0;
+  std::string name = SeekLanguage(caller).Text(324).substr(0, 256);
+  HANDLE single = CreateEvent(nullptr, FALSE, FALSE, name.c_str());
+  if (!single) return 0;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(single);
+    return 0;
+  }
+  try {
+    RunDiscoveryDialog(caller);
+  } catch (...) {
+  }
+  CloseHandle(single);
+  return 1;
+}
+
+LST_API int DoNetworkDiscoveryEx(const char* moduleFile) {
+  if (!LoadModuleFile(moduleFile)) return 0;
+  return DoNetworkDiscovery(kModuleMode, VersionFlag() ? TRUE : FALSE);
 }
 
 LST_API int DoNetworkDiscoveryFax() { return 0; }

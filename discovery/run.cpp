@@ -65,8 +65,15 @@ void DiscoveryRun::Start() {
       idValid_ = crypto.ok() && crypto.Decrypt(cfg_.idFile, cred_);
     }
   }
-  broadcast_ = std::thread([this] { FnBroadCast(); });
-  unicast_ = std::thread([this] { FnUnicast(); });
+  live_ = 2;
+  broadcast_ = std::thread([this] {
+    FnBroadCast();
+    --live_;
+  });
+  unicast_ = std::thread([this] {
+    FnUnicast();
+    --live_;
+  });
 }
 
 bool DiscoveryRun::Uses(Proto proto) const {

@@ -3,6 +3,7 @@
 // devices that qualify.  The run owns its state; Stop returns at once and the
 // threads end within one request's time-out.  No wx here.
 #pragma once
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -50,6 +51,8 @@ class DiscoveryRun {
   void Stop() { sets_.stop = true; }
   // Waits for both threads.
   void Join();
+  // Both threads have ended (or never started).
+  bool Done() const { return live_ == 0; }
   bool IdFileValid() const { return idValid_; }
 
   // Identification of one address (also used by the walk).
@@ -73,6 +76,7 @@ class DiscoveryRun {
   bool hasLanguage_ = false;
   int requestTimeout_ = 3;
   std::string model67_, model68_;
+  std::atomic<int> live_{0};
   std::thread broadcast_, unicast_;
 };
 

@@ -14,6 +14,7 @@
 #include "modules/lstcrypt/lstcrypt.h"
 #include "platform/env.h"
 #include "tests/discovery/seek_fixture.h"
+#include "tests/discovery/lab_device.h"
 #include "tests/peers/device/device_sim.h"
 #include "tests/peers/netlab/netlab.h"
 
@@ -23,16 +24,7 @@ using lst::test::DeviceSim;
 using namespace lst::seek;
 using namespace std::chrono_literals;
 
-constexpr const char* kDevice = R"({
-  "sysDescr": "Lab device", "sysName": "lab", "sysObjectID": "1.3.6.1.4.1.32473.2.3.14.1",
-  "objects": {
-    "1.3.6.1.4.1.32473.2.3.50.1.2.3.1.2.1.1": {"type": "string", "value": "LAB-DEVICE"},
-    "1.3.6.1.4.1.32473.2.3.50.1.2.3.1.3.1.1": {"type": "string", "value": "Sim Model 14"},
-    "1.3.6.1.4.1.32473.2.3.50.1.2.4.1.4.1.1": {"type": "string", "value": "Lab bench"},
-    "1.3.6.1.4.1.32473.2.3.50.1.2.4.1.11.1.1": {"type": "integer", "value": 3}
-  },
-  "contacts": []
-})";
+constexpr const char* kDevice = lst::test::kLabDeviceJson;
 
 class SeekRunTest : public lst::test::SeekModuleTest {
  protected:

@@ -1,0 +1,412 @@
+// The discovery dialog and the manual selection (under Xvfb) against simulated
+// devices behind the lab bridge of the test's own network namespace; and the
+// library's discovery exports.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <wx/button.h>
+#include <wx/hyperlink.h>
+#include <wx/listctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/toplevel.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "common/ui/dispatch.h"
+#include "common/ui/wxstart.h"
+#include "discovery/discovery_dlg.h"
+#include "discovery/manual_dlg.h"
+#include "discovery/selection_store.h"
+#include "modules/lstcrypt/lstcrypt.h"
+#include "platform/dynlib.h"
+#include "platform/registry.h"
+#include "tests/discovery/gui_util.h"
+#include "tests/discovery/seek_fixture.h"
+#include "tests/peers/netlab/netlab.h"
+
+namespace {
+
+using namespace lst::seek;
+using namespace std::chrono_literals;
+
+constexpr const char* kDevice = R"({
+  "sysDescr": "Lab device", "sysName": "lab", "sysObjectID": "1.3.6.1.4.1.32473.2.3.14.1",
+  "objects": {
+    "1.3.6.1.2.1.43.5.1.1.16.1": {"type": "string", "value": "LabPrinter"},
+    "1.3.6.1.4.1.32473.2.3.50.1.2.3.1.2.1.1": {"type": "string", "value": "LAB-DEVICE"},
+    "1.3.6.1.4.1.32473.2.3.50.1.2.3.1.3.1.1": {"type": "string", "value": "Sim Model 14"},
+    "1.3.6.1.4.1.32473.2.3.50.1.2.4.1.4.1.1": {"type": "string", "value": "Lab bench"},
+    "1.3.6.1.4.1.32473.2.3.50.1.2.4.1.11.1.1": {"type": "integer", "value": 3},
+    "1.3.6.1.4.1.32473.2.3.50.1.6.1.2.1.1.7.1.1": {"type": "string", "value": "IP_10.77.0.20"}
+  },
+  "contacts": []
+})";
+
+// Keeps events flowing until pred holds or the time is up; pred's last answer.
+bool Wait(const std::function<bool()>& pred, std::chrono::seconds limit) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  lst::ui::PumpUntil([&] { return pred() || std::chrono::steady_clock::now() > end; });
+  return pred();
+}
+
+// Lets the window repaint in a real event loop before its picture is taken.
+// The screen is read with ImageMagick: a second picture through wx's screen
+// context repeats the first.
+void Shot(wxWindow* w, const char* name) {
+  const char* dir = std::getenv("LISTARA_SCREENSHOTS");
+  if (!dir) return;
+  w->Raise();
+  Wait([] { return false; }, 1s);
+  wxRect r = w->GetScreenRect();
+  std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
+                    std::to_string(r.x) + "+" + std::to_string(r.y) + " '" + dir + "/" + name + "'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+void Click(wxWindow* d, int id) { lst::test::SendCommand(d->FindWindow(id), wxEVT_BUTTON); }
+
+wxTopLevelWindow* ShownWindow(int id) {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (w->IsShown() && w->GetId() == id) return dynamic_cast<wxTopLevelWindow*>(w);
+  return nullptr;
+}
+
+std::string RegText(const std::string& key, const char* name) {
+  std::string out;
+  return ReadRegText(key, name, 600, out) ? out : "<none>";
+}
+
+class DiscoveryDialogTest : public lst::test::SeekModuleTest {
+ protected:
+  void SetUp() override {
+    SeekModuleTest::SetUp();
+    ASSERT_TRUE(lst::ui::EnsureWx());
+    std::string all = root_ + "/allusers";
+    mkdir(all.c_str(), 0755);
+    setenv("ALLUSERSPROFILE", all.c_str(), 1);
+    std::ofstream(all + "/lstseek.ini") << "[BroadcastTimeout]\nTimeoutValue=3\n";
+    std::string why;
+    ASSERT_TRUE(lab_.Up(&why)) << why;
+    for (int host : {20, 21})
+      ASSERT_TRUE(lab_.AddAgent(host, kDevice, temp_ + "/agent" + std::to_string(host), &why)) << why;
+    SeekLanguage lang(kModuleMode);
+    deviceKey_ = DeviceSelectionKey(kModuleMode, lang);
+    lastKey_ = LastDiscoveredKey(kModuleMode, lang);
+  }
+  void TearDown() override {
+    unsetenv("ALLUSERSPROFILE");
+    SeekModuleTest::TearDown();
+  }
+  static wxListCtrl* List(wxWindow* d) { return dynamic_cast<wxListCtrl*>(d->FindWindow(CDiscoveryLocal::kList)); }
+  static std::string Cell(wxWindow* d, long row, int col) { return List(d)->GetItemText(row, col).ToStdString(); }
+  static bool Enabled(wxWindow* d, int id) { return d->FindWindow(id)->IsEnabled(); }
+  static void Select(wxWindow* d, long row) {
+    List(d)->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                          wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  }
+  // Rows whose address is one of the lab's IPv4 addresses.
+  static std::set<std::string> Ipv4Rows(wxWindow* d) {
+    std::set<std::string> a;
+    for (long i = 0; i < List(d)->GetItemCount(); ++i)
+      if (Cell(d, i, 1).rfind("10.77.0.", 0) == 0) a.insert(Cell(d, i, 1));
+    return a;
+  }
+
+  lst::test::NetLab lab_;
+  lst::test::BoxRecorder boxes_;
+  std::string deviceKey_, lastKey_;
+};
+
+TEST_F(DiscoveryDialogTest, RunListsTheLabDevicesAsTheyAreFound) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, lastKey_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                           nullptr), ERROR_SUCCESS);
+  RegSetValueEx(k, "0", 0, REG_SZ, reinterpret_cast<const BYTE*>("10.9.9.9"), 9);
+  RegCloseKey(k);
+
+  auto* d = new CDiscoveryLocal(nullptr, kModuleMode);
+  EXPECT_EQ(d->GetTitle(), "Device Discovery");
+  EXPECT_EQ(List(d)->GetColumnCount(), 5);
+  EXPECT_FALSE(Enabled(d, wxID_OK));
+  EXPECT_EQ(d->AnimationFrame(), 1);
+  d->Show();
+  Shot(d, "discovery_idle.png");
+
+  d->OnAction();
+  EXPECT_TRUE(d->Running());
+  EXPECT_EQ(d->FindWindow(CDiscoveryLocal::kAction)->GetLabel(), "Stop");
+  for (int id : {int(wxID_OK), int(wxID_CANCEL), int(CDiscoveryLocal::kAdvanced), int(CDiscoveryLocal::kManual)})
+    EXPECT_FALSE(Enabled(d, id)) << id;
+  // Rows appear while the run goes on; the animation turns through 2 to 6.
+  std::set<int> frames;
+  Wait([] { return false; }, 1s);
+  bool rowWhileRunning = Wait([&] {
+    if (d->Running()) frames.insert(d->AnimationFrame());
+    return List(d)->GetItemCount() > 0 && d->Running();
+  }, 60s);
+  EXPECT_TRUE(rowWhileRunning);
+  Shot(d, "discovery_running.png");
+  EXPECT_TRUE(Wait([&] {
+    if (d->Running()) frames.insert(d->AnimationFrame());
+    return !d->Running();
+  }, 90s));
+  EXPECT_EQ(frames.count(1), 0u);
+  EXPECT_GE(frames.size(), 3u);
+  for (int f : frames) EXPECT_TRUE(f >= 2 && f <= 6) << f;
+
+  EXPECT_EQ(Ipv4Rows(d), (std::set<std::string>{"10.77.0.20", "10.77.0.21"}));
+  for (long i = 0; i < List(d)->GetItemCount(); ++i) {
+    EXPECT_EQ(Cell(d, i, 0), "LAB-DEVICE");
+    EXPECT_EQ(Cell(d, i, 2), "V1/V2");
+    EXPECT_EQ(Cell(d, i, 4), "Sim Model 14");
+  }
+  EXPECT_EQ(d->AnimationFrame(), 1);
+  EXPECT_EQ(d->FindWindow(CDiscoveryLocal::kAction)->GetLabel(), "Start");
+  EXPECT_EQ(d->FindWindow(CDiscoveryLocal::kStatus)->GetLabel(), SeekLanguage(kModuleMode).Text(21));
+  EXPECT_FALSE(Enabled(d, wxID_OK));
+  EXPECT_TRUE(Enabled(d, wxID_CANCEL));
+  // "LastDiscovered" holds this run's addresses, the old one gone.
+  std::set<std::string> stored;
+  for (int i = 0; i < List(d)->GetItemCount(); ++i) stored.insert(RegText(lastKey_, std::to_string(i).c_str()));
+  EXPECT_EQ(stored.count("10.77.0.20") + stored.count("10.77.0.21"), 2u);
+  EXPECT_EQ(stored.count("10.9.9.9"), 0u);
+
+  // Selecting a row asks the device and shows its web page.
+  long row = List(d)->FindItem(-1, "10.77.0.21");
+  for (long i = 0; i < List(d)->GetItemCount(); ++i)
+    if (Cell(d, i, 1) == "10.77.0.21") row = i;
+  Select(d, row);
+  EXPECT_TRUE(Enabled(d, wxID_OK));
+  auto* link = dynamic_cast<wxHyperlinkCtrl*>(d->FindWindow(CDiscoveryLocal::kLink));
+  EXPECT_TRUE(link->IsShown());
+  EXPECT_EQ(link->GetURL(), "http://10.77.0.21:8080");
+  Shot(d, "discovery_selected.png");
+  for (long i = 0; i < List(d)->GetItemCount(); ++i)
+    if (Cell(d, i, 1).find(':') != std::string::npos) {
+      Select(d, i);
+      EXPECT_EQ(link->GetURL(), "http://[" + Cell(d, i, 1) + "]:8080");
+      break;
+    }
+  EXPECT_TRUE(boxes_.boxes.empty());
+  d->EndRuns();
+  d->Destroy();
+}
+
+TEST_F(DiscoveryDialogTest, StopKeepsTheRowsAndDropsLateOnes) {
+  auto* d = new CDiscoveryLocal(nullptr, kModuleMode);
+  d->Show();
+  d->OnAction();
+  ASSERT_TRUE(Wait([&] { return List(d)->GetItemCount() > 0; }, 60s));
+  // A close request during a run is ignored.
+  d->Close();
+  EXPECT_TRUE(d->IsShown());
+  EXPECT_TRUE(d->Running());
+
+  d->OnAction();  // Stop
+  int kept = List(d)->GetItemCount();
+  EXPECT_FALSE(d->Running());
+  EXPECT_EQ(d->AnimationFrame(), 1);
+  EXPECT_EQ(d->FindWindow(CDiscoveryLocal::kAction)->GetLabel(), "Start");
+  auto before = std::chrono::steady_clock::now();
+  d->EndRuns();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+  Wait([] { return false; }, 4s);
+  EXPECT_EQ(List(d)->GetItemCount(), kept);
+  d->Destroy();
+}
+
+TEST_F(DiscoveryDialogTest, OkStoresTheListAndTheSelectedDevice) {
+  DeviceSelection stored;
+  stored.rows = {{"A", "10.77.0.99", "V1/V2", "a", "m"},
+                 {"B", "10.77.0.20", "V1/V2", "Lab bench", "Sim Model 14"},
+                 {"C", "10.77.0.98", "V1/V2", "c", "m"}};
+  ASSERT_EQ(WriteDeviceSelection(deviceKey_, stored), ERROR_SUCCESS);
+
+  CDiscoveryLocal d(nullptr, kModuleMode);
+  ASSERT_EQ(List(&d)->GetItemCount(), 3);
+  EXPECT_EQ(Cell(&d, 0, 0), "C");  // stored rows come back last-first
+  lst::ui::CallAfter([&] {
+    Select(&d, 1);
+    EXPECT_TRUE(Enabled(&d, wxID_OK));
+    Click(&d, wxID_OK);
+  });
+  EXPECT_EQ(d.ShowModal(), wxID_OK);
+  EXPECT_EQ(RegText(deviceKey_, "Name0"), "C");
+  EXPECT_EQ(RegText(deviceKey_, "Name2"), "A");
+  EXPECT_EQ(RegText(deviceKey_, "Last Selected IP"), "10.77.0.20");
+  EXPECT_EQ(RegText(deviceKey_, "Last Selected Name"), "B");
+  EXPECT_EQ(RegText(deviceKey_, "Last Selected SNMP Version"), "V1/V2");
+  EXPECT_EQ(RegText(deviceKey_, "Last Selected Port"), "IP_10.77.0.20");
+  EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+TEST_F(DiscoveryDialogTest, ManualSelectionAddsADeviceOnceAndOkStoresIt) {
+  CDiscoveryLocal d(nullptr, kModuleMode);
+  ASSERT_EQ(List(&d)->GetItemCount(), 0);
+  // Fills the manual dialog once it is up and presses OK.
+  auto enter = [&](const char* name, const char* screenshot) {
+    lst::ui::CallAfter([=] {
+      auto* m = ShownWindow(102);
+      ASSERT_NE(m, nullptr);
+      if (screenshot) Shot(m, screenshot);
+      dynamic_cast<wxTextCtrl*>(m->FindWindow(CManualSelection::kName))->SetValue(name);
+      dynamic_cast<wxTextCtrl*>(m->FindWindow(CManualSelection::kLocation))->SetValue("Front desk");
+      auto* ip = dynamic_cast<IpAddressCtrl*>(m->FindWindow(CManualSelection::kIpv4Address));
+      ip->SetAddress({10, 77, 0, 21});
+      Click(m, wxID_OK);
+    });
+    d.OnManualSelection();
+  };
+  lst::ui::CallAfter([&] {
+    // An empty name is refused, the dialog stays open; Cancel adds nothing.
+    lst::ui::CallAfter([&] {
+      auto* m = ShownWindow(102);
+      ASSERT_NE(m, nullptr);
+      Click(m, wxID_OK);
+      EXPECT_TRUE(m->IsShown());
+      Click(m, wxID_CANCEL);
+    });
+    d.OnManualSelection();
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, SeekLanguage(kModuleMode).Text(51));
+    EXPECT_EQ(List(&d)->GetItemCount(), 0);
+
+    enter("Reception", "manual_selection.png");
+    ASSERT_EQ(List(&d)->GetItemCount(), 1);
+    EXPECT_EQ(Cell(&d, 0, 1), "10.77.0.21");
+    EXPECT_EQ(Cell(&d, 0, 2), "V1/V2");
+    EXPECT_EQ(Cell(&d, 0, 4), "");
+    enter("RECEPTION", nullptr);  // the same device again
+    EXPECT_EQ(List(&d)->GetItemCount(), 1);
+    ASSERT_EQ(boxes_.boxes.size(), 2u);
+    EXPECT_EQ(boxes_.boxes[1].text, SeekLanguage(kModuleMode).Text(60));
+    Select(&d, 0);
+    Click(&d, wxID_OK);
+  });
+  EXPECT_EQ(d.ShowModal(), wxID_OK);
+  EXPECT_EQ(RegText(deviceKey_, "Name0"), "Reception");
+  EXPECT_EQ(RegText(deviceKey_, "Location0"), "Front desk");
+  EXPECT_EQ(RegText(deviceKey_, "Last Selected IP"), "10.77.0.21");
+}
+
+TEST_F(DiscoveryDialogTest, CancelWritesTheIdFileBackAsItWasAtOpening) {
+  const std::string idFile = CSNMPRegistry(kModuleMode).paths().idFile;
+  std::filesystem::create_directories(std::filesystem::path(idFile).parent_path());
+  auto make = [&](const char* user, const char* auth) {
+    int a = 2, p = 4;
+    ASSERT_NE(EncryptIDFileSized(idFile.c_str(), "LST", user, auth, "priv-pass-1", &a, &p, 64), 0);
+  };
+  make("first", "auth-pass-1");
+  CDiscoveryLocal d(nullptr, kModuleMode);
+  lst::ui::CallAfter([&] {
+    make("changed", "auth-pass-2");  // as the settings dialogs would
+    Click(&d, wxID_CANCEL);
+  });
+  EXPECT_EQ(d.ShowModal(), wxID_CANCEL);
+  char text1[64] = {}, user[64] = {}, auth[64] = {}, priv[64] = {};
+  int a = 0, p = 0;
+  ASSERT_NE(DecryptIDFileSized(idFile.c_str(), text1, user, auth, priv, 64, &a, &p), 0);
+  EXPECT_STREQ(user, "first");
+  EXPECT_STREQ(auth, "auth-pass-1");
+  EXPECT_EQ(a, 2);
+  EXPECT_EQ(p, 4);
+  EXPECT_TRUE(boxes_.boxes.empty());
+  EXPECT_EQ(RegText(deviceKey_, "Name0"), "<none>");  // the selection is not touched
+}
+
+TEST_F(DiscoveryDialogTest, ManualV3CheckRestoresTheIdFileWhenTheDeviceDoesNotAnswer) {
+  const ToolPaths paths = CSNMPRegistry(kModuleMode).paths();
+  std::filesystem::create_directories(std::filesystem::path(paths.idFile).parent_path());
+  auto make = [](const std::string& file, const char* auth) {
+    int a = 2, p = 4;
+    ASSERT_NE(EncryptIDFileSized(file.c_str(), "LST", "listara", auth, "priv-pass-1", &a, &p, 64), 0);
+  };
+  make(paths.backupIdFile, "auth-pass-1");
+  auto bytes = [](const std::string& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  CDiscoveryLocal d(nullptr, kModuleMode);
+  ASSERT_TRUE(WriteVersionAndPaths(paths, 3, paths.idFile, ""));
+  make(paths.idFile, "wrong-pass");  // as the SNMP settings button would leave it
+  auto enter = [&] {
+    lst::ui::CallAfter([&] {
+      auto* m = ShownWindow(102);
+      ASSERT_NE(m, nullptr);
+      dynamic_cast<wxTextCtrl*>(m->FindWindow(CManualSelection::kName))->SetValue("Secure");
+      dynamic_cast<IpAddressCtrl*>(m->FindWindow(CManualSelection::kIpv4Address))->SetAddress({10, 77, 0, 20});
+      Click(m, wxID_OK);
+    });
+    d.OnManualSelection();
+  };
+  lst::ui::CallAfter([&] {
+    enter();
+    EXPECT_EQ(List(&d)->GetItemCount(), 0);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, SeekLanguage(kModuleMode).Text(211));
+    EXPECT_EQ(bytes(paths.idFile), bytes(paths.backupIdFile));  // the old IdFile is back
+    enter();  // now with the credentials that work
+    ASSERT_EQ(List(&d)->GetItemCount(), 1);
+    EXPECT_EQ(Cell(&d, 0, 2), "V3");
+    EXPECT_EQ(boxes_.boxes.size(), 1u);
+    Click(&d, wxID_CANCEL);
+  });
+  EXPECT_EQ(d.ShowModal(), wxID_CANCEL);
+}
+
+// The exports of the built library.
+class DiscoveryExportTest : public lst::test::ListaraTest {
+ protected:
+  void SetUp() override {
+    ListaraTest::SetUp();
+    ASSERT_TRUE(lst::ui::EnsureWx());
+    stage_ = lst::test::StageDir() + "/Common";
+    lib_ = LoadLibrary((stage_ + "/lstseek.so").c_str());
+    ASSERT_NE(lib_, nullptr);
+    ex_ = GetProc<int (*)(const char*)>(lib_, "DoNetworkDiscoveryEx");
+    plain_ = GetProc<int (*)(int, BOOL)>(lib_, "DoNetworkDiscovery");
+    ASSERT_TRUE(ex_ && plain_);
+  }
+  void TearDown() override {
+    if (lib_) FreeLibrary(lib_);
+    ListaraTest::TearDown();
+  }
+  std::string stage_;
+  HMODULE lib_ = nullptr;
+  int (*ex_)(const char*) = nullptr;
+  int (*plain_)(int, BOOL) = nullptr;
+};
+
+TEST_F(DiscoveryExportTest, RunsOneDialogAtATime) {
+  lst::test::BoxRecorder boxes;
+  std::string module = stage_ + "/lstseek.mdl";
+  std::ifstream in(module, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::string cut = lst::test::WriteFile(temp_ + "/cut.mdl", bytes.substr(0, bytes.size() / 2));
+  EXPECT_EQ(ex_((temp_ + "/missing.mdl").c_str()), 0);
+  EXPECT_EQ(ex_(cut.c_str()), 0);
+  EXPECT_EQ(plain_(5, FALSE), 0);
+  EXPECT_EQ(ShownWindow(15010), nullptr);
+
+  int second = -1;
+  bool seen = false;
+  lst::ui::CallAfter([&] {
+    wxTopLevelWindow* d = ShownWindow(15010);
+    if (!d) return;
+    seen = true;
+    Shot(d, "discovery_dialog.png");
+    second = ex_(module.c_str());
+    Click(d, wxID_CANCEL);
+  });
+  EXPECT_EQ(ex_(module.c_str()), 1);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(second, 0);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+}  // namespace
