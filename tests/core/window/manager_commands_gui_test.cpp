@@ -211,4 +211,22 @@ TEST_F(ManagerCommandsTest, ManagerOrExportMissing) {
   }
 }
 
+// Properties of a contact row with the list focused: the row's key and book.
+TEST_F(ManagerCommandsTest, PropertiesOfAContactRow) {
+  lst::test::BoxRecorder boxes;
+  PrivateBook(1);
+  Run(COMMANDS_MANAGER_DIR, {[&](wxFrame* f) {
+        Select(kNodePrivateContacts);
+        dialog_->m_contactList->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        dialog_->m_contactList->SetFocus();
+        Calls();
+        Command(f, kCmdProperties);
+        EXPECT_EQ(Calls(), "contact 1 Private Address Book 0 1\n");
+        // The list is filled anew with the edited row selected.
+        EXPECT_EQ(dialog_->m_contactList->GetSelectedItemCount(), 1);
+        return true;
+      }});
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+}
+
 }  // namespace
