@@ -391,6 +391,13 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void OnExportVCard();
   void OnImportVCard();
   void BindTransferCommands();
+  // --- commands served by the manager library ---
+  void BindManagerCommands();
+  void OnNewContact();
+  void OnNewGroup();
+  void OnProperties();
+  void OnFind();
+  void OnLdapSetting();
   // What copy, paste and delete make of a tree node.
   lst::destinations::NodeKind NodeKindOf(const wxTreeItemId& item) const;
   // The keys of the contact list's selected rows, in list order.
