@@ -46,6 +46,7 @@ CLSTDialog::CLSTDialog(wxWindow* parent, const std::string& instanceName)
   BindFurniture();
   BindDestinationArea();
   BindTransferCommands();
+  BindConverterCommands();
   BindDragAndFocus();
 
   // Message map.

@@ -25,12 +25,16 @@
 #include "platform/env.h"
 #include "platform/protect.h"
 #include "platform/registry.h"
+#include "tests/harness/file_dialog_answers.h"
 #include "tests/harness/harness.h"
 
 namespace {
 
 using namespace lst::mngr;
 using lst::test::BoxRecorder;
+using lst::test::Click;
+using lst::test::FileDialogAnswers;
+using lst::test::ModalDialog;
 
 constexpr const char* kProtocolKey = "Software\\KANDRELDATA\\Listara\\Protocol";
 constexpr const char* kSettingsKey = "Software\\KANDRELDATA\\Listara\\Settings";
@@ -56,37 +60,6 @@ DWORD TypeOf(const char* name) {
   RegQueryValueEx(key, name, nullptr, &type, nullptr, &size);
   RegCloseKey(key);
   return type;
-}
-
-// Answers file dialogs with the next path, without showing them.
-class FileDialogAnswers : public wxModalDialogHook {
- public:
-  explicit FileDialogAnswers(std::vector<std::string> paths) : paths_(std::move(paths)) {
-    Register();
-  }
-  ~FileDialogAnswers() override { Unregister(); }
-
- protected:
-  int Enter(wxDialog* dialog) override {
-    auto* f = dynamic_cast<wxFileDialog*>(dialog);
-    if (!f || paths_.empty()) return wxID_NONE;
-    f->SetPath(wxString::FromUTF8(paths_.front()));
-    paths_.erase(paths_.begin());
-    return wxID_OK;
-  }
-  void Exit(wxDialog*) override {}
-
- private:
-  std::vector<std::string> paths_;
-};
-
-// The modal dialog with this id (earlier tests' dialogs may still await deletion).
-wxDialog* ModalDialog(int id) {
-  for (wxWindow* w : wxTopLevelWindows) {
-    auto* d = dynamic_cast<wxDialog*>(w);
-    if (d && d->GetId() == id && d->IsModal()) return d;
-  }
-  return nullptr;
 }
 
 class SettingsDialogsTest : public lst::test::ListaraTest {
@@ -214,8 +187,7 @@ TEST_F(SettingsDialogsTest, ProtocolExportRunsTheDialog) {
     seen = dlg->IsModal();
     auto* snmp = dynamic_cast<wxRadioButton*>(dlg->FindWindow(1169));
     snmp->SetValue(true);
-    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-    dlg->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
+    Click(dlg, wxID_OK);
   });
   getProtocol();
   EXPECT_TRUE(seen);
@@ -343,8 +315,7 @@ TEST_F(SettingsDialogsTest, GetConverterSettingsEndToEnd) {
   lst::ui::CallAfter([] {
     wxDialog* dlg = ModalDialog(1009);
     ASSERT_NE(dlg, nullptr);
-    wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
-    dlg->FindWindow(wxID_CANCEL)->GetEventHandler()->ProcessEvent(cancel);
+    Click(dlg, wxID_CANCEL);
   });
   EXPECT_EQ(getConverter(), 0);
 
@@ -353,10 +324,7 @@ TEST_F(SettingsDialogsTest, GetConverterSettingsEndToEnd) {
   lst::ui::CallAfter([] {
     wxDialog* dlg = ModalDialog(1009);
     ASSERT_NE(dlg, nullptr);
-    for (int id : {1189, 1194, int(wxID_OK)}) {
-      wxCommandEvent click(wxEVT_BUTTON, id);
-      dlg->FindWindow(id)->GetEventHandler()->ProcessEvent(click);
-    }
+    for (int id : {1189, 1194, int(wxID_OK)}) Click(dlg, id);
   });
   EXPECT_EQ(getConverter(), 1);
   EXPECT_TRUE(lst::FileExists(outDir + "/" + DefaultBackupName(std::time(nullptr))) ||
