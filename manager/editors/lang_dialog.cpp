@@ -1,5 +1,7 @@
 #include "manager/editors/lang_dialog.h"
 
+#include <wx/filesys.h>
+#include <wx/fs_arc.h>
 #include <wx/html/helpctrl.h>
 #include <wx/textctrl.h>
 
@@ -94,6 +96,12 @@ void LangDialog::ShowHelp(const std::vector<std::string>& folders, int context) 
     helpBoxUp_ = false;
     return;
   }
+  // Help books are zip archives: their pages are read through the archive handler.
+  static bool archives = [] {
+    wxFileSystem::AddHandler(new wxArchiveFSHandler);
+    return true;
+  }();
+  (void)archives;
   if (!help_) help_ = std::make_unique<wxHtmlHelpController>();
   if (!help_->AddBook(wxString::FromUTF8(lst::cp::AnsiToUtf8(file))) ||
       !(context < 0 ? help_->DisplayIndex() : help_->Display(context))) {

@@ -7,6 +7,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/filedlg.h>
+#include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 
 #include "common/ui/dispatch.h"
@@ -67,12 +69,15 @@ class SettingsDialogsTest : public lst::test::ListaraTest {
   void SetUp() override {
     ListaraTest::SetUp();
     ASSERT_TRUE(lst::ui::EnsureWx());
+    // wx's own errors go to stderr, not to a box at the next idle time.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     const char* path = std::getenv("PATH");
     savedPath_ = path ? path : "";
   }
   void TearDown() override {
     for (wxWindow* w : wxTopLevelWindows) w->Destroy();
     wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();  // deletes the destroyed windows
     setenv("PATH", savedPath_.c_str(), 1);
     ListaraTest::TearDown();
   }
@@ -239,13 +244,46 @@ TEST_F(SettingsDialogsTest, ConverterStatusWindow) {
   Shot(status, "converter_status");
 }
 
-TEST_F(SettingsDialogsTest, ConverterConfigFileMissing) {
-  SetDword(kSettingsKey, "UseConfigFile", 1);
+TEST_F(SettingsDialogsTest, HelpOfBothDialogs) {
   BoxRecorder boxes;
-  auto* dlg = new CMNGRConverter(nullptr);
-  EXPECT_EQ(dlg->Run(), 0);
+  auto* converter = new CMNGRConverter(nullptr);
+  ASSERT_TRUE(converter->OnInitDialog());
+  Click(converter, 1182);
+  auto* protocol = new CMNGRProtocolSettings(nullptr);
+  ASSERT_TRUE(protocol->OnInitDialog());
+  Click(protocol, 1166);
+  EXPECT_TRUE(boxes.boxes.empty());
+  // The protocol dialog looks in the install folder first, then in Common.
+  ASSERT_EQ(std::remove((common_ + "/listara-help.htb").c_str()), 0);
+  Click(protocol, 1166);
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, "The configuration file could not be read.");
+  EXPECT_EQ(boxes.boxes[0].text, "The help file could not be found.");
+  std::filesystem::copy_file(lst::test::StageDir() + "/Common/listara-help.htb",
+                             install_ + "/listara-help.htb");
+  Click(protocol, 1166);
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+TEST_F(SettingsDialogsTest, ConverterMachinesFromTheConfigurationFile) {
+  SetDword(kSettingsKey, "UseConfigFile", 1);
+  {
+    BoxRecorder boxes;
+    auto* dlg = new CMNGRConverter(nullptr);
+    EXPECT_EQ(dlg->Run(), 0);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "The configuration file could not be read.");
+  }
+  lst::test::WriteFile(install_ + "/ListaraConfig.xml",
+                       "<r><ConverterSettings><TX7742 d=\"0\">1</TX7742>"
+                       "<TX7742EU d=\"1\">1</TX7742EU><TX7731J>0</TX7731J>"
+                       "</ConverterSettings></r>");
+  auto* dlg = new CMNGRConverter(nullptr);
+  ASSERT_TRUE(dlg->OnInitDialog());
+  ASSERT_EQ(dlg->machineList()->GetCount(), 2u);
+  EXPECT_EQ(dlg->machineList()->GetString(0), "TX7742");
+  EXPECT_EQ(dlg->machineList()->GetString(1), "TX7742EU");
+  EXPECT_EQ(dlg->machineList()->GetSelection(), 1);
+  EXPECT_TRUE(dlg->machines().fromConfig);
 }
 
 TEST_F(SettingsDialogsTest, ConverterOkRunsTheTool) {

@@ -51,6 +51,7 @@ class ConverterCommandsTest : public lst::test::ListaraTest {
     window_->Destroy();
     window_.release();
     wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();  // deletes the destroyed window
     ListaraTest::TearDown();
   }
   void Post(int command) {
