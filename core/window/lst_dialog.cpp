@@ -47,6 +47,7 @@ CLSTDialog::CLSTDialog(wxWindow* parent, const std::string& instanceName)
   BindDestinationArea();
   BindTransferCommands();
   BindManagerCommands();
+  BindConverterCommands();
   BindDragAndFocus();
 
   // Message map.

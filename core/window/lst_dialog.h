@@ -398,6 +398,13 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void OnProperties();
   void OnFind();
   void OnLdapSetting();
+  // The protocol settings and converter commands (32839, 32840).
+  void BindConverterCommands();
+  void OnProtocolSetting();
+  void OnRunConverter();
+  // Loads the manager library into library and binds its export name (335 or
+  // 102 shown when missing); the caller frees the library.
+  void* BindSettingsExport(const class LangModule& lang, const char* name, void*& library);
   // What copy, paste and delete make of a tree node.
   lst::destinations::NodeKind NodeKindOf(const wxTreeItemId& item) const;
   // The keys of the contact list's selected rows, in list order.

@@ -8,6 +8,7 @@
 
 #include "common/installfolder.h"
 #include "common/langmodule.h"
+#include "manager/editors/lang_dialog.h"
 #include "manager/editors/ldap_server_rules.h"
 #include "platform/codepage.h"
 #include "platform/dynlib.h"
@@ -66,18 +67,6 @@ wxTextCtrl* DigitsEdit(wxWindow* parent, int id, unsigned long maxLength) {
                               wxTextValidator(wxFILTER_DIGITS));
   edit->SetMaxLength(maxLength);
   return edit;
-}
-
-DWORD ReadUseConfigFile(HMODULE lang) {
-  std::string path = lst::ReadLangString(lang, 517);
-  HKEY key = nullptr;
-  DWORD value = 0, size = sizeof value, type = 0;
-  if (!path.empty() &&
-      RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
-    RegQueryValueEx(key, "UseConfigFile", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-  }
-  return value;
 }
 
 }  // namespace
@@ -297,23 +286,10 @@ CMNGRLDAPServerSetting::CMNGRLDAPServerSetting(wxWindow* parent)
 
 CMNGRLDAPServerSetting::~CMNGRLDAPServerSetting() = default;
 
-wxString CMNGRLDAPServerSetting::Text(unsigned id) const {
-  HMODULE lang = lst::LoadLanguageModule(commonFolder_);
-  if (!lang) return wxEmptyString;
-  wxString s = FromAnsi(lst::ReadLangString(lang, id));
-  FreeLibrary(lang);
-  return s;
-}
+wxString CMNGRLDAPServerSetting::Text(unsigned id) const { return LangText(commonFolder_, id); }
 
 int CMNGRLDAPServerSetting::Message(unsigned text, long flags) {
-  HMODULE lang = lst::LoadLanguageModule(commonFolder_);
-  if (!lang)
-    return MessageBox(static_cast<wxWindow*>(this), kNoLanguage, kFixedCaption,
-                      MB_OK | MB_ICONERROR);
-  std::string body = lst::ReadLangString(lang, text), caption = lst::ReadLangString(lang, 574);
-  FreeLibrary(lang);
-  return MessageBox(static_cast<wxWindow*>(this), body.c_str(), caption.c_str(),
-                    MB_OK | static_cast<UINT>(flags));
+  return LangMessage(this, commonFolder_, text, flags);
 }
 
 LdapServerSettings* CMNGRLDAPServerSetting::Settings() { return settings_.get(); }
