@@ -1,5 +1,6 @@
 // The device book fetched from the simulated device when its copy is missing.
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
@@ -96,6 +97,18 @@ TEST_F(DeviceDownloadTest, ASilentDeviceLeavesTheListEmptyAndTheWindowUsable) {
   BoxRecorder rec;
   sim_->Stop();
   int rows = -1;
+  // The failed download offers the device choice: the discovery dialog is
+  // cancelled when it shows.
+  bool offered = false;
+  wxTimer answer;
+  answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* top : wxTopLevelWindows)
+      if (auto* d = dynamic_cast<wxDialog*>(top); d != nullptr && d->IsModal()) {
+        offered = true;
+        d->EndModal(wxID_CANCEL);
+      }
+  });
+  answer.Start(50);
   Run({[&](wxFrame* f) {
     w_->m_nCheckedUploadPosition = 0;
     Select(wxTreeItemId(w_->m_deviceItem));
@@ -105,6 +118,8 @@ TEST_F(DeviceDownloadTest, ASilentDeviceLeavesTheListEmptyAndTheWindowUsable) {
     EXPECT_EQ(w_->m_bRefreshingDeviceBook, 0);
     return true;
   }});
+  answer.Stop();
+  EXPECT_TRUE(offered);
   EXPECT_EQ(rows, 0);
   EXPECT_FALSE(std::filesystem::exists(Path("PublicConDB")));
 }
