@@ -18,6 +18,7 @@
 #include "tests/discovery/lab_device.h"
 #include "tests/peers/device/device_sim.h"
 #include "tests/peers/netlab/netlab.h"
+#include "bench/bench_ratio.h"
 
 namespace {
 
@@ -117,5 +118,5 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   g_run = nullptr;
   std::filesystem::remove_all(g_root);
-  return ratio <= kBound ? 0 : 1;
+  return lst::bench::WithinBound(ratio, kBound) ? 0 : 1;
 }

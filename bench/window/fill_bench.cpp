@@ -1,27 +1,28 @@
-// Filling the contact list's rows from a 3000-contact store book (store, rows,
-// images, sort, counter), plainly and in a pick with 400 TempSel.dat entries,
-// against building and sorting the same rows from memory.  Prints the ratios
-// of the medians (also against one read of the contact file, which no fill can
-// go below) and fails when one is above the bound.
+// Filling the main window's contact list from a 3000-contact store book
+// (store, rows, images, sort, counter, shown in the details view), plainly and
+// in a pick with 400 TempSel.dat entries, against a bare fill of the same list
+// with the same rows, in the same order, from memory.  Prints the ratios of the
+// medians against the bound (also against one read of the contact file).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <wx/treectrl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/window/bench_book.h"
-#include "common/langmodule.h"
-#include "common/store_api.h"
-#include "core/window/list_filling.h"
-#include "platform/dynlib.h"
+#include "common/controls/colored_list.h"
+#include "common/ui/wxstart.h"
+#include "core/window/lst_dialog.h"
+#include "core/window/viewer_session.h"
 #include "platform/profile.h"
-#include "platform/registry.h"
+#include "bench/bench_ratio.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -32,21 +33,17 @@ constexpr int kPicked = 400;
 constexpr double kBound = 1.5;
 
 std::string g_root, g_common, g_book, g_bookPath;
-std::vector<ContactListItem> g_memory;
-lst::destinations::SelectionState g_state;
+CLSTDialog* g_dialog = nullptr;
+std::vector<ContactListItem> g_memory;  // the listed rows, in the list's order
 
 std::string LangString(unsigned id) { return lst::bench::LangString(g_common, id); }
 
-bool SetUp() {
+bool SetUpBook() {
   if (!lst::bench::PrepareProfile("/tmp/lstfillbench.XXXXXX", LISTARA_STAGE_DIR, g_root, g_common))
     return false;
   g_book = LangString(150);
   g_bookPath = g_root + "/profile" + LangString(520) + g_book;
-  bool made = lst::bench::MakeBook(g_common, g_book, kContacts, [](ContactRecord& rec, int i) {
-    ComposeDisplayName(rec, 0);
-    g_memory.push_back({rec.DisplayName, rec.FirstFaxNumber, rec.EmailAddress, "", i, 4});
-  });
-  if (!made) return false;
+  if (!lst::bench::MakeBook(g_common, g_book, kContacts)) return false;
   lst::destinations::SelectionScratchFile::Create();
   std::string sel = lst::destinations::SelectionScratchFile::ContactsPath();
   for (int i = 0; i < kPicked; ++i) {
@@ -58,32 +55,29 @@ bool SetUp() {
     WritePrivateProfileString(s.c_str(), "DB File: ", g_book.c_str(), sel.c_str());
     WritePrivateProfileString(s.c_str(), "Removal Status: ", "0", sel.c_str());
   }
-  g_state.m_nSelEntryCount = kPicked;
   return true;
 }
 
 void Fill(bool pick) {
-  FillContext c;
-  c.moduleFolder = g_common;
-  c.pick = pick;
-  c.selection = &g_state;
-  c.deviceCapacity = [] { return 3000; };
-  std::string counter;
-  c.counter = [&counter](const std::string& text) { counter = text; };
-  std::vector<ContactListItem*> rows;
-  ListFiller(c).FillContactList(g_book, rows);
-  SortListItems(rows, 0);
-  benchmark::DoNotOptimize(counter);
-  for (auto* r : rows) delete r;
+  g_dialog->ClearRows();
+  Session().printerName[0] = pick ? 'P' : '\0';
+  g_dialog->FillContactList(g_book);
 }
+void FillPlain() { Fill(false); }
+void FillPick() { Fill(true); }
 
 void Bare() {
-  std::vector<ContactListItem*> rows;
-  for (const auto& m : g_memory) rows.push_back(new ContactListItem(m));
-  SortListItems(rows, 0);
-  std::string counter = CounterText("Contacts", static_cast<int>(rows.size()), 3000);
-  benchmark::DoNotOptimize(counter);
-  for (auto* r : rows) delete r;
+  g_dialog->ClearRows();
+  for (const auto& m : g_memory) g_dialog->m_rows.push_back(new ContactListItem(m));
+  g_dialog->ShowRows();
+}
+
+// The same, sorted as the fill sorts: what the fill's own store work is
+// measured against.
+void BareSorted() {
+  g_dialog->ClearRows();
+  for (const auto& m : g_memory) g_dialog->m_rows.push_back(new ContactListItem(m));
+  g_dialog->SortContactList();
 }
 
 // One read of the whole contact file into a buffer kept between runs.
@@ -95,15 +89,18 @@ void ReadOnce() {
   benchmark::DoNotOptimize(n);
 }
 
-void BM_FillContactList(benchmark::State& state) {
-  for (auto _ : state) Fill(false);
+// Each run is timed from an emptied list.
+void Run(benchmark::State& state, void (*f)()) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    g_dialog->ClearRows();
+    state.ResumeTiming();
+    f();
+  }
 }
-void BM_FillContactListInPick(benchmark::State& state) {
-  for (auto _ : state) Fill(true);
-}
-void BM_BareFill(benchmark::State& state) {
-  for (auto _ : state) Bare();
-}
+void BM_FillContactList(benchmark::State& state) { Run(state, FillPlain); }
+void BM_FillContactListInPick(benchmark::State& state) { Run(state, FillPick); }
+void BM_BareFill(benchmark::State& state) { Run(state, Bare); }
 void BM_ReadContactFile(benchmark::State& state) {
   for (auto _ : state) ReadOnce();
 }
@@ -112,34 +109,62 @@ BENCHMARK(BM_FillContactListInPick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadContactFile)->Unit(benchmark::kMillisecond);
 
+double Timed(void (*f)()) {
+  g_dialog->ClearRows();
+  return lst::bench::TimeMs(f);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  if (!SetUp()) {
+  if (!SetUpBook()) {
     std::fprintf(stderr, "cannot set up the store book\n");
     return 1;
   }
+  if (!lst::ui::EnsureWx()) {
+    std::fprintf(stderr, "no display\n");
+    return 1;
+  }
+  ResetModuleState();
+  g_dialog = new CLSTDialog(nullptr, "FillBench");
+  std::strcpy(g_dialog->m_szModuleFolder, g_common.c_str());
+  // The rows are filled here: the tree's node is not opened as a book.
+  g_dialog->m_treeCtrl->Unbind(wxEVT_TREE_SEL_CHANGED, &CLSTDialog::OnTreeSelChanged, g_dialog);
+  wxTreeItemId root = g_dialog->m_treeCtrl->AddRoot("root");
+  g_dialog->m_treeCtrl->SelectItem(g_dialog->m_treeCtrl->AppendItem(root, "book"));
+  g_dialog->m_selection.m_nSelEntryCount = kPicked;
+  g_dialog->Show();
+  FillPlain();
+  for (const ContactListItem* row : g_dialog->m_rows) g_memory.push_back(*row);
+  if (g_memory.size() != size_t(kContacts) || !g_dialog->m_contactList->IsVirtual()) {
+    std::fprintf(stderr, "listed %zu rows\n", g_memory.size());
+    return 1;
+  }
+
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::vector<double> plain, pick, bare, read;
+  std::vector<double> plain, pick, bare, sorted, read;
   for (int i = 0; i < 21; ++i) {
-    plain.push_back(lst::bench::TimeMs([] { Fill(false); }));
-    pick.push_back(lst::bench::TimeMs([] { Fill(true); }));
-    bare.push_back(lst::bench::TimeMs(Bare));
-    read.push_back(lst::bench::TimeMs(ReadOnce));
+    plain.push_back(Timed(FillPlain));
+    pick.push_back(Timed(FillPick));
+    bare.push_back(Timed(Bare));
+    sorted.push_back(Timed(BareSorted));
+    read.push_back(Timed(ReadOnce));
   }
-  for (auto* v : {&plain, &pick, &bare, &read})
+  for (auto* v : {&plain, &pick, &bare, &sorted, &read})
     std::nth_element(v->begin(), v->begin() + 10, v->end());
   double r1 = plain[10] / bare[10], r2 = pick[10] / bare[10];
   std::printf(
       "fill of %d contacts: store %.2f ms, in a pick %.2f ms, from memory %.2f ms; "
       "ratios %.2f and %.2f (bound %.1f); one read of the file %.2f ms, fills %.2f and %.2f "
-      "times as long\n",
+      "times as long; sorted from memory %.2f ms, fills %.2f and %.2f times as long\n",
       kContacts, plain[10], pick[10], bare[10], r1, r2, kBound, read[10], plain[10] / read[10],
-      pick[10] / read[10]);
+      pick[10] / read[10], sorted[10], plain[10] / sorted[10], pick[10] / sorted[10]);
+  g_dialog->ClearRows();
+  g_dialog->Destroy();
   lst::registry::ResetHives();
   std::error_code ec;
   fs::remove_all(g_root, ec);
-  return r1 <= kBound && r2 <= kBound ? 0 : 1;
+  return lst::bench::WithinBound(r1, kBound) && lst::bench::WithinBound(r2, kBound) ? 0 : 1;
 }
