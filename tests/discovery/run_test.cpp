@@ -209,6 +209,43 @@ TEST_F(SeekLabTest, V3BroadcastFindsTheAgentsByTheirReports) {
   EXPECT_EQ(v3, (std::vector<std::string>{"10.77.0.20", "10.77.0.21"}));
 }
 
+// Rows as "address vN", sorted.
+std::vector<std::string> RowTexts(const std::vector<FoundDevice>& rows) {
+  std::vector<std::string> texts;
+  for (const FoundDevice& d : rows) texts.push_back(d.address + " v" + std::to_string(d.version));
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+TEST_F(SeekLabTest, ProductWithMatchingIdAndOtherModelIsNotListed) {
+  // Same sysObjectID as the others, a model text without the product's Key.
+  std::string other = kDevice;
+  other.replace(other.find("Sim Model 14"), 12, "Lab Printer 9");
+  std::string why;
+  ASSERT_TRUE(lab_.AddAgent(22, other, temp_ + "/agent22", &why)) << why;
+  cfg_.ipv6Search = false;
+  EXPECT_EQ(RowTexts(RunOnce()), (std::vector<std::string>{"10.77.0.20 v1", "10.77.0.21 v1"}));
+  // It was identified: its model was read.
+  EXPECT_NE(AgentRequests(temp_ + "/agent22").find("32473.2.3.50.1.2.3.1.3"), std::string::npos);
+}
+
+TEST_F(SeekLabTest, Version13ListsEachAgentTwiceAndOnlyOverV1WithABadIdFile) {
+  cfg_.ipv6Search = false;
+  cfg_.version = 13;
+  MakeIdFile(DeviceSim::kAuthPassword);
+  EXPECT_EQ(RowTexts(RunOnce()), (std::vector<std::string>{"10.77.0.20 v1", "10.77.0.20 v3",
+                                                             "10.77.0.21 v1", "10.77.0.21 v3"}));
+  // Undecryptable: the v3 answers are not identified, no message.
+  std::ofstream(cfg_.idFile, std::ios::trunc) << "not an id file";
+  EXPECT_EQ(RowTexts(RunOnce()), (std::vector<std::string>{"10.77.0.20 v1", "10.77.0.21 v1"}));
+}
+
+TEST_F(SeekLabTest, Ipv6RowOfAGlobalAddressIsShort) {
+  cfg_.ipv4Search = false;
+  cfg_.ipv6Target = "[fd77:0000:0000:0000:0000:0000:0000:0021]/161";
+  EXPECT_EQ(RowTexts(RunOnce()), (std::vector<std::string>{"fd77::21 v1"}));
+}
+
 }  // namespace
 
 namespace {
