@@ -5,6 +5,8 @@
 #include <wx/treectrl.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 
 #include "common/controls/colored_list.h"
@@ -64,6 +66,24 @@ class ManagerCommandsTest : public lst::test::StoreTest {
                          dir + "/" + name);
     if (manager) fs::create_symlink(common_ + "/" + manager, dir + "/lstmngr.so");
     return dir;
+  }
+  // A folder with the stand-in manager and, when named, files of its folder
+  // under the language module's and the store's names.
+  std::string StandinFolder(const char* lang, const char* store) {
+    std::string dir = temp_ + "/lib" + std::to_string(folders_++);
+    fs::create_directories(dir);
+    std::string from = COMMANDS_MANAGER_DIR;
+    for (auto [name, target] : {std::pair{"lstres6.so", lang}, std::pair{"lststore.so", store},
+                                std::pair{"lstmngr.so", "lstmngr.so"}})
+      if (target != nullptr) fs::create_symlink(fs::canonical(from + "/" + target), dir + "/" + name);
+    return dir;
+  }
+  // Runs a command with the window's module folder moved to folder.
+  void CommandFrom(wxFrame* f, const std::string& folder, int command) {
+    std::string own = dialog_->m_szModuleFolder;
+    std::strcpy(dialog_->m_szModuleFolder, folder.c_str());
+    Command(f, command);
+    std::strcpy(dialog_->m_szModuleFolder, own.c_str());
   }
   wxTreeItemId Node(int32_t code, wxTreeItemId from = {}) {
     wxTreeCtrl* tree = dialog_->m_treeCtrl;
@@ -209,6 +229,80 @@ TEST_F(ManagerCommandsTest, ManagerOrExportMissing) {
     for (unsigned id : expected) wanted.push_back(LangString(id));
     EXPECT_EQ(texts, wanted);
   }
+}
+
+// New Contact's own checks of the store before the manager is called.
+TEST_F(ManagerCommandsTest, NewContactStoreChecks) {
+  setenv("LISTARA_TEST_NEW_KEY", "9", 1);
+  PrivateBook(400);
+  GroupFileFixture groups;
+  std::vector<int32_t> members;
+  for (int32_t k = 1; k <= 400; ++k) members.push_back(k);
+  groups.Group(3, "Full", members);
+  groups.Group(4, "Team");
+  Write(lst::test::kPrivateGroups, groups.Build());
+  auto unreadable = [this](const char* file) {
+    return [this, file] {
+      fs::remove(Path(file));
+      fs::create_directory(Path(file));
+    };
+  };
+  struct {
+    const char* name;
+    const char* store;  // the stand-in folder's file loaded as the store
+    std::function<void()> arrange;
+    int32_t node;
+    unsigned message;
+  } cases[] = {
+      {"store library missing", nullptr, [] {}, kNodePrivateContacts, 334},
+      {"store without its exports", "lstres6.so", [] {}, kNodePrivateContacts, 345},
+      {"group of 400 members", "lststore.so", [] {}, 3, 209},
+      {"group file cannot be opened", "lststore.so", unreadable(lst::test::kPrivateGroups), 4, 344},
+      {"contact file cannot be opened", "lststore.so", unreadable(lst::test::kPrivate),
+       kNodePrivateContacts, 344},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string folder = StandinFolder("lstres6.so", c.store);
+    lst::test::BoxRecorder boxes;
+    Run(COMMANDS_MANAGER_DIR, {[&](wxFrame* f) {
+          Select(c.node);
+          c.arrange();
+          Calls();
+          boxes.boxes.clear();
+          CommandFrom(f, folder, kCmdNewContact);
+          EXPECT_EQ(Calls(), "");
+          return true;
+        }});
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, LangString(c.message));
+    EXPECT_EQ(boxes.boxes[0].flags, c.message == 209 ? MB_ICONEXCLAMATION : MB_ICONERROR);
+  }
+}
+
+// Without the language module every command ends at a fixed box.
+TEST_F(ManagerCommandsTest, LanguageModuleMissing) {
+  ASSERT_EQ(CreateGroup("Team", 3), 1);
+  PrivateBook(1);
+  std::string folder = StandinFolder(nullptr, "lststore.so");
+  lst::test::BoxRecorder boxes;
+  Run(COMMANDS_MANAGER_DIR, {[&](wxFrame* f) {
+        Calls();
+        for (int command : {kCmdNewContact, kCmdNewGroup, kCmdProperties, kCmdFind, kCmdLdapSetting}) {
+          SCOPED_TRACE(command);
+          boxes.boxes.clear();
+          Select(command == kCmdProperties ? 3 : kNodePrivate);
+          if (command == kCmdProperties) dialog_->m_treeCtrl->SetFocus();
+          CommandFrom(f, folder, command);
+          EXPECT_EQ(boxes.boxes.size(), 1u);
+          if (boxes.boxes.empty()) continue;
+          EXPECT_EQ(boxes.boxes[0].text, "Unable to load Language dll");
+          EXPECT_EQ(boxes.boxes[0].caption, "Address Book");
+          EXPECT_EQ(boxes.boxes[0].flags, MB_ICONERROR);
+        }
+        EXPECT_EQ(Calls(), "");
+        return true;
+      }});
 }
 
 // Properties of a contact row with the list focused: the row's key and book.
