@@ -6,12 +6,13 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <filesystem>
+#include <functional>
 
 #include "common/controls/colored_list.h"
 #include "core/window/furniture_logic.h"
 #include "core/window/lst_dialog.h"
+#include "core/window/viewer_session.h"
 #include "platform/env.h"
 #include "tests/core/window/folder_dialog.h"
 #include "tests/core/window/window_script.h"
@@ -34,9 +35,10 @@ class ManagerCommandsTest : public lst::test::StoreTest {
   }
   void TearDown() override {
     for (const char* name : {"LISTARA_TEST_MANAGER_CALLS", "LISTARA_TEST_NEW_KEY",
-                             "LISTARA_TEST_FIND_RESULT"})
+                             "LISTARA_TEST_FIND_RESULT", "LISTARA_TEST_EDITED", "LISTARA_PRINTERS"})
       unsetenv(name);
     codePage_.reset();
+    ResetModuleState();
     StoreTest::TearDown();
   }
   // Runs the window from folder; the steps end with Exit unless it closed.
@@ -200,6 +202,7 @@ TEST_F(ManagerCommandsTest, FindOkClosesTheViewer) {
 // A missing manager library, and one without the exports.
 TEST_F(ManagerCommandsTest, ManagerOrExportMissing) {
   ASSERT_EQ(CreateGroup("Team", 3), 1);
+  PrivateBook(1);
   struct {
     const char* manager;
     std::vector<std::pair<int, unsigned>> commands;  // command, message
@@ -207,7 +210,7 @@ TEST_F(ManagerCommandsTest, ManagerOrExportMissing) {
       {nullptr, {{kCmdNewContact, 335}, {kCmdNewGroup, 335}, {kCmdFind, 335}, {kCmdLdapSetting, 335}}},
       {"lstres6.so",
        {{kCmdNewContact, 345}, {kCmdNewGroup, 346}, {kCmdFind, 102}, {kCmdLdapSetting, 102},
-        {kCmdProperties, 349}}},
+        {kCmdProperties, 349}, {kCmdProperties, 348}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.manager ? c.manager : "none");
@@ -217,8 +220,14 @@ TEST_F(ManagerCommandsTest, ManagerOrExportMissing) {
     Run(folder, {[&](wxFrame* f) {
           boxes.boxes.clear();  // the start-up's own
           for (auto [command, message] : c.commands) {
-            Select(command == kCmdProperties ? 3 : kNodePrivate);
-            if (command == kCmdProperties) dialog_->m_treeCtrl->SetFocus();
+            if (message == 348) {  // Properties of a contact row
+              Select(kNodePrivateContacts);
+              dialog_->m_contactList->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+              dialog_->m_contactList->SetFocus();
+            } else {
+              Select(command == kCmdProperties ? 3 : kNodePrivate);
+              if (command == kCmdProperties) dialog_->m_treeCtrl->SetFocus();
+            }
             Command(f, command);
             expected.push_back(message);
           }
@@ -321,6 +330,46 @@ TEST_F(ManagerCommandsTest, PropertiesOfAContactRow) {
         return true;
       }});
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+}
+
+// In selection mode, Properties of a row of the Selected e-mail list edits
+// that contact of the book its entry names; a pick the edit made impossible
+// is dropped.
+TEST_F(ManagerCommandsTest, PropertiesOfASelectedRow) {
+  ContactFileFixture contacts;
+  auto& c = contacts.Slot(1, "Anna", "A");
+  std::strcpy(c.DisplayName, "Anna A");
+  std::strcpy(c.FirstFaxNumber, "551");
+  std::strcpy(c.EmailAddress, "m1@x");
+  Write(lst::test::kPrivate, contacts.Build());
+  struct {
+    const char* edited;
+    int rowsAfter;
+  } cases[] = {{"551,m1@x", 1}, {"551,", 0}};
+  for (const auto& e : cases) {
+    SCOPED_TRACE(e.edited);
+    ResetModuleState();
+    lst::test::PickSession(temp_, temp_ + "/result.dat");
+    setenv("LISTARA_TEST_EDITED", e.edited, 1);
+    lst::test::BoxRecorder boxes;
+    Run(COMMANDS_MANAGER_DIR, {[&](wxFrame* f) {
+          Select(kNodePrivateContacts);
+          dialog_->m_contactList->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+          wxCommandEvent pick(wxEVT_BUTTON, kIdSelectEmail);
+          f->GetEventHandler()->ProcessEvent(pick);
+          wxListCtrl* mail = dialog_->m_selectedEmail;
+          EXPECT_EQ(mail->GetItemCount(), 1);
+          dialog_->m_contactList->SetItemState(0, 0, wxLIST_STATE_SELECTED);
+          mail->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+          mail->SetFocus();
+          Calls();
+          Command(f, kCmdProperties);
+          EXPECT_EQ(Calls(), "contact 1 Private Address Book 0 1\n");
+          EXPECT_EQ(mail->GetItemCount(), e.rowsAfter);
+          return true;
+        }});
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+  }
 }
 
 }  // namespace
