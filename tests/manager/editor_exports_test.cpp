@@ -92,6 +92,14 @@ class EditorExportsTest : public lst::test::EditorTestOn<lst::test::StoreTest> {
     f.header.Count = 2000;
     Write(lst::test::kPrivate, f.Build());
   }
+  // A private group with no free member cell.
+  void FullGroup(int key) {
+    GroupFileFixture g;
+    std::vector<int32_t> members;
+    for (int32_t k = 1001; k <= 1400; ++k) members.push_back(k);  // none the new contact's
+    g.Group(key, "Full", members);
+    Write(lst::test::kPrivateGroups, g.Build());
+  }
   static void FillNewContact(wxDialog* d) {
     auto* sheet = dynamic_cast<CMNGRNewContact*>(d);
     ASSERT_NE(sheet, nullptr);
@@ -208,6 +216,7 @@ TEST_F(EditorExportsTest, ContactFailures) {
       {"edit, empty slot", [] {}, 1, Str(59), 0, 9, false, 348},
       {"edit, a text naming no book", [] {}, 1, "Nobody's Book", 0, mine.ContactKey, false, 102},
       {"edit, null book text", [] {}, 1, "\x01", 0, mine.ContactKey, false, 102},
+      {"new, group of 400 members", [this] { FullGroup(3); }, 0, "", 3, 0, true, 209},
       {"new, private book full", [this] { FullPrivateBook(); }, 0, "", 0, 0, true, 209},
       {"new, contact file cannot be opened",
        [this] { fs::remove(Path(lst::test::kPrivate)); fs::create_directory(Path(lst::test::kPrivate)); },
@@ -234,6 +243,9 @@ TEST_F(EditorExportsTest, ContactFailures) {
     }
     EXPECT_EQ(OpenStoreFiles(), 0);
   }
+  boxes_.boxes.clear();
+  EXPECT_EQ(AddOrGetContact(nullptr, "", 0, 0), 0);
+  EXPECT_EQ(Messages(), std::vector<unsigned>{102});
 }
 
 // Without the store library, or with one that lacks Open and Close.

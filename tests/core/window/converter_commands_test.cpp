@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "common/ui/dispatch.h"
@@ -162,6 +164,42 @@ TEST_F(ConverterCommandsTest, RealConversion) {
   EXPECT_EQ(boxes[0].text, "The conversion has finished.");
   EXPECT_EQ(boxes[0].flags & 0xF0, MB_ICONINFORMATION);
   EXPECT_TRUE(lst::FileExists(root_ + "/book.csv"));
+}
+
+// Without the language module, the manager library or its export either
+// command ends at its box.
+TEST_F(ConverterCommandsTest, ModuleOrExportMissing) {
+  ScriptedJava("");
+  window_->m_probes.m_nCurrentDevice = 0;
+  std::string lang = common_ + "/lstres6.so";
+  struct {
+    const char* name;
+    std::vector<std::pair<const char*, std::string>> files;  // name in the folder, file
+    const char* box;
+  } cases[] = {
+      {"no language module", {}, "Unable to load Language dll"},
+      {"no manager", {{"lstres6.so", lang}}, "The address book manager library could not be loaded."},
+      {"manager without the exports", {{"lstres6.so", lang}, {"lstmngr.so", lang}},
+       "An internal error occurred."},
+  };
+  std::string own = window_->m_szModuleFolder;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = root_ + "/modules" + std::to_string(n++);
+    std::filesystem::create_directories(dir);
+    for (const auto& [name, file] : c.files) std::filesystem::create_symlink(file, dir + "/" + name);
+    std::strcpy(window_->m_szModuleFolder, dir.c_str());
+    for (int command : {lst::core::kCmdProtocolSetting, lst::core::kCmdRunConverter}) {
+      BoxRecorder boxes;
+      Post(command);
+      EXPECT_EQ(boxes.boxes.size(), 1u);
+      if (boxes.boxes.empty()) continue;
+      EXPECT_EQ(boxes.boxes[0].text, c.box);
+      EXPECT_EQ(boxes.boxes[0].flags & 0xF0, MB_ICONERROR);
+    }
+  }
+  std::strcpy(window_->m_szModuleFolder, own.c_str());
 }
 
 }  // namespace

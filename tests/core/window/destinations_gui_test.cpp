@@ -34,16 +34,8 @@ class PickTest : public lst::test::StoreTest {
     StoreTest::SetUp();
     ResetModuleState();
     ASSERT_TRUE(lst::ui::EnsureWx());
-    lst::test::WriteFile(temp_ + "/printers", "Office\tGeneric Laser\tsocket://127.0.0.1\n");
-    setenv("LISTARA_PRINTERS", (temp_ + "/printers").c_str(), 1);
-    ViewerSession& s = Session();
-    s.selectionMode = 1;
-    s.faxAllowed = 1;
-    s.mailAllowed = 1;
-    s.maxDestinations = 100;
-    std::strcpy(s.printerName, "Office");
     result_ = temp_ + "/result.dat";
-    std::strcpy(s.resultPath, result_.c_str());
+    lst::test::PickSession(temp_, result_);
     // 1 both, 2 fax, 3 e-mail, 4 both; group 5 of 1 and 4.
     ContactFileFixture contacts;
     const char* names[] = {"Anna A", "Bert B", "Carl C", "Dora D"};

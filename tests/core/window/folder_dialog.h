@@ -1,5 +1,6 @@
 // The main window with its language module taken from a folder of the test's.
 #pragma once
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -27,6 +28,20 @@ class FolderDialog : public lst::core::CLSTDialog {
  private:
   std::string folder_;
 };
+
+// Selection mode for the printer "Office" (a printer list in dir), results
+// written to resultPath.
+inline void PickSession(const std::string& dir, const std::string& resultPath) {
+  WriteFile(dir + "/printers", "Office\tGeneric Laser\tsocket://127.0.0.1\n");
+  setenv("LISTARA_PRINTERS", (dir + "/printers").c_str(), 1);
+  lst::core::ViewerSession& s = lst::core::Session();
+  s.selectionMode = 1;
+  s.faxAllowed = 1;
+  s.mailAllowed = 1;
+  s.maxDestinations = 100;
+  std::strcpy(s.printerName, "Office");
+  std::strcpy(s.resultPath, resultPath.c_str());
+}
 
 // What a window test starts with: the viewer's module state afresh, wx
 // running and code page 1252 (kept while codePage lives).  False without wx.

@@ -5,11 +5,14 @@
 #include <wx/treectrl.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "common/controls/colored_list.h"
 #include "core/window/furniture_logic.h"
 #include "core/window/lst_dialog.h"
+#include "core/window/viewer_session.h"
 #include "platform/env.h"
 #include "tests/core/window/folder_dialog.h"
 #include "tests/core/window/window_script.h"
@@ -32,9 +35,10 @@ class ManagerCommandsTest : public lst::test::StoreTest {
   }
   void TearDown() override {
     for (const char* name : {"LISTARA_TEST_MANAGER_CALLS", "LISTARA_TEST_NEW_KEY",
-                             "LISTARA_TEST_FIND_RESULT"})
+                             "LISTARA_TEST_FIND_RESULT", "LISTARA_TEST_EDITED", "LISTARA_PRINTERS"})
       unsetenv(name);
     codePage_.reset();
+    ResetModuleState();
     StoreTest::TearDown();
   }
   // Runs the window from folder; the steps end with Exit unless it closed.
@@ -64,6 +68,24 @@ class ManagerCommandsTest : public lst::test::StoreTest {
                          dir + "/" + name);
     if (manager) fs::create_symlink(common_ + "/" + manager, dir + "/lstmngr.so");
     return dir;
+  }
+  // A folder with the stand-in manager and, when named, files of its folder
+  // under the language module's and the store's names.
+  std::string StandinFolder(const char* lang, const char* store) {
+    std::string dir = temp_ + "/lib" + std::to_string(folders_++);
+    fs::create_directories(dir);
+    std::string from = COMMANDS_MANAGER_DIR;
+    for (auto [name, target] : {std::pair{"lstres6.so", lang}, std::pair{"lststore.so", store},
+                                std::pair{"lstmngr.so", "lstmngr.so"}})
+      if (target != nullptr) fs::create_symlink(fs::canonical(from + "/" + target), dir + "/" + name);
+    return dir;
+  }
+  // Runs a command with the window's module folder moved to folder.
+  void CommandFrom(wxFrame* f, const std::string& folder, int command) {
+    std::string own = dialog_->m_szModuleFolder;
+    std::strcpy(dialog_->m_szModuleFolder, folder.c_str());
+    Command(f, command);
+    std::strcpy(dialog_->m_szModuleFolder, own.c_str());
   }
   wxTreeItemId Node(int32_t code, wxTreeItemId from = {}) {
     wxTreeCtrl* tree = dialog_->m_treeCtrl;
@@ -180,6 +202,7 @@ TEST_F(ManagerCommandsTest, FindOkClosesTheViewer) {
 // A missing manager library, and one without the exports.
 TEST_F(ManagerCommandsTest, ManagerOrExportMissing) {
   ASSERT_EQ(CreateGroup("Team", 3), 1);
+  PrivateBook(1);
   struct {
     const char* manager;
     std::vector<std::pair<int, unsigned>> commands;  // command, message
@@ -187,7 +210,7 @@ TEST_F(ManagerCommandsTest, ManagerOrExportMissing) {
       {nullptr, {{kCmdNewContact, 335}, {kCmdNewGroup, 335}, {kCmdFind, 335}, {kCmdLdapSetting, 335}}},
       {"lstres6.so",
        {{kCmdNewContact, 345}, {kCmdNewGroup, 346}, {kCmdFind, 102}, {kCmdLdapSetting, 102},
-        {kCmdProperties, 349}}},
+        {kCmdProperties, 349}, {kCmdProperties, 348}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.manager ? c.manager : "none");
@@ -197,8 +220,14 @@ TEST_F(ManagerCommandsTest, ManagerOrExportMissing) {
     Run(folder, {[&](wxFrame* f) {
           boxes.boxes.clear();  // the start-up's own
           for (auto [command, message] : c.commands) {
-            Select(command == kCmdProperties ? 3 : kNodePrivate);
-            if (command == kCmdProperties) dialog_->m_treeCtrl->SetFocus();
+            if (message == 348) {  // Properties of a contact row
+              Select(kNodePrivateContacts);
+              dialog_->m_contactList->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+              dialog_->m_contactList->SetFocus();
+            } else {
+              Select(command == kCmdProperties ? 3 : kNodePrivate);
+              if (command == kCmdProperties) dialog_->m_treeCtrl->SetFocus();
+            }
             Command(f, command);
             expected.push_back(message);
           }
@@ -209,6 +238,80 @@ TEST_F(ManagerCommandsTest, ManagerOrExportMissing) {
     for (unsigned id : expected) wanted.push_back(LangString(id));
     EXPECT_EQ(texts, wanted);
   }
+}
+
+// New Contact's own checks of the store before the manager is called.
+TEST_F(ManagerCommandsTest, NewContactStoreChecks) {
+  setenv("LISTARA_TEST_NEW_KEY", "9", 1);
+  PrivateBook(400);
+  GroupFileFixture groups;
+  std::vector<int32_t> members;
+  for (int32_t k = 1; k <= 400; ++k) members.push_back(k);
+  groups.Group(3, "Full", members);
+  groups.Group(4, "Team");
+  Write(lst::test::kPrivateGroups, groups.Build());
+  auto unreadable = [this](const char* file) {
+    return [this, file] {
+      fs::remove(Path(file));
+      fs::create_directory(Path(file));
+    };
+  };
+  struct {
+    const char* name;
+    const char* store;  // the stand-in folder's file loaded as the store
+    std::function<void()> arrange;
+    int32_t node;
+    unsigned message;
+  } cases[] = {
+      {"store library missing", nullptr, [] {}, kNodePrivateContacts, 334},
+      {"store without its exports", "lstres6.so", [] {}, kNodePrivateContacts, 345},
+      {"group of 400 members", "lststore.so", [] {}, 3, 209},
+      {"group file cannot be opened", "lststore.so", unreadable(lst::test::kPrivateGroups), 4, 344},
+      {"contact file cannot be opened", "lststore.so", unreadable(lst::test::kPrivate),
+       kNodePrivateContacts, 344},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string folder = StandinFolder("lstres6.so", c.store);
+    lst::test::BoxRecorder boxes;
+    Run(COMMANDS_MANAGER_DIR, {[&](wxFrame* f) {
+          Select(c.node);
+          c.arrange();
+          Calls();
+          boxes.boxes.clear();
+          CommandFrom(f, folder, kCmdNewContact);
+          EXPECT_EQ(Calls(), "");
+          return true;
+        }});
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, LangString(c.message));
+    EXPECT_EQ(boxes.boxes[0].flags, c.message == 209 ? MB_ICONEXCLAMATION : MB_ICONERROR);
+  }
+}
+
+// Without the language module every command ends at a fixed box.
+TEST_F(ManagerCommandsTest, LanguageModuleMissing) {
+  ASSERT_EQ(CreateGroup("Team", 3), 1);
+  PrivateBook(1);
+  std::string folder = StandinFolder(nullptr, "lststore.so");
+  lst::test::BoxRecorder boxes;
+  Run(COMMANDS_MANAGER_DIR, {[&](wxFrame* f) {
+        Calls();
+        for (int command : {kCmdNewContact, kCmdNewGroup, kCmdProperties, kCmdFind, kCmdLdapSetting}) {
+          SCOPED_TRACE(command);
+          boxes.boxes.clear();
+          Select(command == kCmdProperties ? 3 : kNodePrivate);
+          if (command == kCmdProperties) dialog_->m_treeCtrl->SetFocus();
+          CommandFrom(f, folder, command);
+          EXPECT_EQ(boxes.boxes.size(), 1u);
+          if (boxes.boxes.empty()) continue;
+          EXPECT_EQ(boxes.boxes[0].text, "Unable to load Language dll");
+          EXPECT_EQ(boxes.boxes[0].caption, "Address Book");
+          EXPECT_EQ(boxes.boxes[0].flags, MB_ICONERROR);
+        }
+        EXPECT_EQ(Calls(), "");
+        return true;
+      }});
 }
 
 // Properties of a contact row with the list focused: the row's key and book.
@@ -227,6 +330,46 @@ TEST_F(ManagerCommandsTest, PropertiesOfAContactRow) {
         return true;
       }});
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+}
+
+// In selection mode, Properties of a row of the Selected e-mail list edits
+// that contact of the book its entry names; a pick the edit made impossible
+// is dropped.
+TEST_F(ManagerCommandsTest, PropertiesOfASelectedRow) {
+  ContactFileFixture contacts;
+  auto& c = contacts.Slot(1, "Anna", "A");
+  std::strcpy(c.DisplayName, "Anna A");
+  std::strcpy(c.FirstFaxNumber, "551");
+  std::strcpy(c.EmailAddress, "m1@x");
+  Write(lst::test::kPrivate, contacts.Build());
+  struct {
+    const char* edited;
+    int rowsAfter;
+  } cases[] = {{"551,m1@x", 1}, {"551,", 0}};
+  for (const auto& e : cases) {
+    SCOPED_TRACE(e.edited);
+    ResetModuleState();
+    lst::test::PickSession(temp_, temp_ + "/result.dat");
+    setenv("LISTARA_TEST_EDITED", e.edited, 1);
+    lst::test::BoxRecorder boxes;
+    Run(COMMANDS_MANAGER_DIR, {[&](wxFrame* f) {
+          Select(kNodePrivateContacts);
+          dialog_->m_contactList->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+          wxCommandEvent pick(wxEVT_BUTTON, kIdSelectEmail);
+          f->GetEventHandler()->ProcessEvent(pick);
+          wxListCtrl* mail = dialog_->m_selectedEmail;
+          EXPECT_EQ(mail->GetItemCount(), 1);
+          dialog_->m_contactList->SetItemState(0, 0, wxLIST_STATE_SELECTED);
+          mail->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+          mail->SetFocus();
+          Calls();
+          Command(f, kCmdProperties);
+          EXPECT_EQ(Calls(), "contact 1 Private Address Book 0 1\n");
+          EXPECT_EQ(mail->GetItemCount(), e.rowsAfter);
+          return true;
+        }});
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+  }
 }
 
 }  // namespace
