@@ -96,7 +96,9 @@ class ControlsGuiTest : public lst::test::ListaraTest {
       Mouse(bar, wxEVT_MOTION, mid + wxPoint(dx * i / 4, dy * i / 4));
       Settle(30);
     }
-    if (paintsBefore >= 0) EXPECT_EQ(paints_, paintsBefore) << "repainted during the drag";
+    if (paintsBefore >= 0) {
+      EXPECT_EQ(paints_, paintsBefore) << "repainted during the drag";
+    }
     if (const char* shot = std::getenv("LISTARA_DRAG_SHOT")) {  // a look at the feedback line
       wxScreenDC screen;
       wxBitmap bmp(600, 400);

@@ -167,7 +167,9 @@ TEST_F(EditorExportsTest, CancelledAndDeviceSheetsWriteNothing) {
     });
     EXPECT_EQ(AddOrGetContact(&rec, c.book.c_str(), 0, c.mode), 0);
     EXPECT_TRUE(act.seen);
-    if (c.mode == 1) EXPECT_EQ(okShown, c.book == Str(59));
+    if (c.mode == 1) {
+      EXPECT_EQ(okShown, c.book == Str(59));
+    }
     EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes[0].text;
     EXPECT_EQ(OpenStoreFiles(), 0);
   }
@@ -361,7 +363,9 @@ TEST_F(EditorExportsTest, GroupFailures) {
     EXPECT_EQ(AddOrGetGroup(c.book, c.buffer, c.key, c.mode, 0), 0);
     EXPECT_FALSE(act.seen);
     EXPECT_EQ(Messages(), std::vector<unsigned>{c.message});
-    if (c.message == 210) EXPECT_EQ(boxes_.boxes[0].flags & 0xF0, MB_ICONWARNING);
+    if (c.message == 210) {
+      EXPECT_EQ(boxes_.boxes[0].flags & 0xF0, MB_ICONWARNING);
+    }
     EXPECT_EQ(OpenStoreFiles(), 0);
   }
   // A cancelled new group closes the file it took the key from.
@@ -415,7 +419,9 @@ TEST_F(DeviceSettingsTest, DiscoveryResults) {
       EXPECT_EQ(boxes_.boxes[0].text, Str(604));
       EXPECT_EQ(boxes_.boxes[0].caption, Str(11007));
     }
-    if (c.result) EXPECT_EQ(lst::test::ReadFile(log_), common_ + "/" + Str(591));
+    if (c.result) {
+      EXPECT_EQ(lst::test::ReadFile(log_), common_ + "/" + Str(591));
+    }
   }
   // The event is not left behind.
   HANDLE e = OpenEvent(EVENT_ALL_ACCESS, FALSE, "QXcommLD");

@@ -224,7 +224,7 @@ TEST_F(FindDialogTest, SourceRulesForFuriganaAndSingleNameDevices) {
 
 TEST_F(FindDialogTest, BookSearchRowsOrderAndStripes) {
   lst::test::CodePageScope cp(1252);
-  ContactRecord anna = AnnaInThreeGroups();
+  AnnaInThreeGroups();
   AddNamed("Zoe", "Ann");
   AddNamed("Bo", "Cole");
   SetDword("DataSourceValue", 1);

@@ -87,7 +87,9 @@ TEST_F(PrinterAddressTest, ResolvedFromFixturePrinters) {
   for (const Case& c : cases) {
     std::string address;
     EXPECT_EQ(ResolvePrinterDeviceAddress(c.printer, &address), c.found) << c.printer;
-    if (c.found) EXPECT_EQ(address, c.address) << c.printer;
+    if (c.found) {
+      EXPECT_EQ(address, c.address) << c.printer;
+    }
   }
   unsetenv("LISTARA_PRINTERS");
 }

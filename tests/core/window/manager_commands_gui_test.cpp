@@ -168,7 +168,9 @@ TEST_F(ManagerCommandsTest, NewContactInGroupAndNewGroup) {
         EXPECT_EQ(Calls(), "group 0 Private Address Book  0 0\n");
         wxTreeItemId fresh = Node(7);
         EXPECT_TRUE(fresh.IsOk());
-        if (fresh.IsOk()) EXPECT_EQ(dialog_->m_treeCtrl->GetItemText(fresh), "Fresh");
+        if (fresh.IsOk()) {
+          EXPECT_EQ(dialog_->m_treeCtrl->GetItemText(fresh), "Fresh");
+        }
         EXPECT_EQ(dialog_->m_treeCtrl->GetSelection(), Node(kNodePrivateGroups));
         // Properties of a group with the tree focused: renamed by the manager.
         Select(3);
