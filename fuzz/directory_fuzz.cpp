@@ -74,9 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(lst::WriteProfileFile(file.c_str(), sections));
   char back[256];
   for (size_t i = 0; i < sections.size(); ++i) {
-    GetPrivateProfileString(sections[i].name.c_str(), "M", "<none>", back, sizeof back,
+    // A line break is the one default no stored value can equal.
+    GetPrivateProfileString(sections[i].name.c_str(), "M", "\n", back, sizeof back,
                             file.c_str());
-    FUZZ_CHECK(std::strcmp(back, "<none>") != 0);
+    FUZZ_CHECK(std::strcmp(back, "\n") != 0);
   }
   return 0;
 }
