@@ -157,10 +157,12 @@ int main(int argc, char** argv) {
   double r1 = plain[10] / bare[10], r2 = pick[10] / bare[10];
   std::printf(
       "fill of %d contacts: store %.2f ms, in a pick %.2f ms, from memory %.2f ms; "
-      "ratios %.2f and %.2f (bound %.1f); one read of the file %.2f ms, fills %.2f and %.2f "
-      "times as long; sorted from memory %.2f ms, fills %.2f and %.2f times as long\n",
-      kContacts, plain[10], pick[10], bare[10], r1, r2, kBound, read[10], plain[10] / read[10],
-      pick[10] / read[10], sorted[10], plain[10] / sorted[10], pick[10] / sorted[10]);
+      "ratios %.2f and %.2f (bound %.1f); one read of the file %.2f ms (%.2f times the bare "
+      "fill), fills %.2f and %.2f times as long; sorted from memory %.2f ms (%.2f times the bare "
+      "fill), fills %.2f and %.2f times as long\n",
+      kContacts, plain[10], pick[10], bare[10], r1, r2, kBound, read[10], read[10] / bare[10],
+      plain[10] / read[10], pick[10] / read[10], sorted[10], sorted[10] / bare[10],
+      plain[10] / sorted[10], pick[10] / sorted[10]);
   g_dialog->ClearRows();
   g_dialog->Destroy();
   lst::registry::ResetHives();
