@@ -423,6 +423,18 @@ bool CLSTDialog::OpenDeviceBook(const wxTreeItemId& item, int32_t code, const La
   return true;
 }
 
+namespace {
+// The box download in the window's module folder; the user's names from the system.
+class WindowBoxHost : public SystemBoxDownloadHost {
+ public:
+  explicit WindowBoxHost(const char* folder) : folder_(folder) {}
+  std::string ModuleFolder() override { return folder_; }
+
+ private:
+  std::string folder_;
+};
+}  // namespace
+
 bool CLSTDialog::DownloadDeviceBook(const LangModule& lang, bool refresh) {
   int32_t index = m_nCheckedUploadPosition;
   // 3.4
@@ -474,7 +486,8 @@ bool CLSTDialog::DownloadDeviceBook(const LangModule& lang, bool refresh) {
   m_probes.m_nCurrentDevice = index;
   if (m_probes.ProbeDeviceFamily() == 2) {
     ReadFirFlag(true);
-    CBoxDownloadContext box;
+    WindowBoxHost host(m_szModuleFolder);
+    CBoxDownloadContext box(&host);
     box.SetDevice(index, m_strDeviceAddress.c_str());
     if (!box.Download()) {
       ChooseDeviceAfterFailedDownload();

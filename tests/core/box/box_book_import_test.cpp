@@ -26,20 +26,6 @@ class TestHost : public lst::core::BoxDownloadHost {
   }
 };
 
-// The text as a JSON string.
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c == '\n') {
-      out += "\\n";
-      continue;
-    }
-    out += c;
-  }
-  return out + "\"";
-}
-
 class BoxBookImport : public BoxPeerTest {
  protected:
   void SetUp() override {
@@ -65,7 +51,7 @@ class BoxBookImport : public BoxPeerTest {
 
 TEST_F(BoxBookImport, BoxReplyLandsInTheDeviceBook) {
   std::string book = ReadFile(SourceDir() + "/tests/manager/fixtures/box.xml");
-  StartPeer("{\"book\": " + JsonString(book) + "}");
+  StartPeer("{\"book\": " + BoxPeer::JsonString(book) + "}");
   StartDevice();
   BoxRecorder boxes;
   EXPECT_TRUE(ctx_->Download());

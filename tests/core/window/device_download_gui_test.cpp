@@ -5,10 +5,12 @@
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
 #include "tests/core/window/book_window.h"
+#include "tests/peers/box/box_peer.h"
 #include "tests/peers/device/device_sim.h"
 #include "tests/peers/ftp/ftp_peer.h"
 
@@ -18,6 +20,26 @@ using lst::test::BoxRecorder;
 using lst::test::DeviceSim;
 
 namespace {
+
+// Cancels every modal dialog that shows while it lives, and tells whether one did.
+class ModalCanceller {
+ public:
+  ModalCanceller() {
+    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      for (wxWindow* top : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(top); d != nullptr && d->IsModal()) {
+          offered_ = true;
+          d->EndModal(wxID_CANCEL);
+        }
+    });
+    timer_.Start(50);
+  }
+  bool Offered() const { return offered_; }
+
+ private:
+  wxTimer timer_;
+  bool offered_ = false;
+};
 
 class DeviceDownloadTest : public BookOpeningTest {
  protected:
@@ -99,16 +121,7 @@ TEST_F(DeviceDownloadTest, ASilentDeviceLeavesTheListEmptyAndTheWindowUsable) {
   int rows = -1;
   // The failed download offers the device choice: the discovery dialog is
   // cancelled when it shows.
-  bool offered = false;
-  wxTimer answer;
-  answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    for (wxWindow* top : wxTopLevelWindows)
-      if (auto* d = dynamic_cast<wxDialog*>(top); d != nullptr && d->IsModal()) {
-        offered = true;
-        d->EndModal(wxID_CANCEL);
-      }
-  });
-  answer.Start(50);
+  ModalCanceller choice;
   Run({[&](wxFrame* f) {
     w_->m_nCheckedUploadPosition = 0;
     Select(wxTreeItemId(w_->m_deviceItem));
@@ -118,8 +131,7 @@ TEST_F(DeviceDownloadTest, ASilentDeviceLeavesTheListEmptyAndTheWindowUsable) {
     EXPECT_EQ(w_->m_bRefreshingDeviceBook, 0);
     return true;
   }});
-  answer.Stop();
-  EXPECT_TRUE(offered);
+  EXPECT_TRUE(choice.Offered());
   EXPECT_EQ(rows, 0);
   EXPECT_FALSE(std::filesystem::exists(Path("PublicConDB")));
 }
@@ -152,6 +164,54 @@ TEST_F(DeviceDownloadTest, BookOverTheLimitComesOverFtp) {
   EXPECT_EQ(ftpPath, 1);
   EXPECT_EQ(ftp.Logins(), std::vector<std::string>{"login lstftp"});
   EXPECT_EQ(rows, 4);  // the backup file's contacts
+  EXPECT_TRUE(std::filesystem::exists(Path("PublicConDB")));
+  for (const auto& b : rec.boxes) ADD_FAILURE() << b.text;
+}
+
+// A device of the second family hands its book over the box service: the
+// window fetches it from the box peer and the manager imports it.
+TEST_F(DeviceDownloadTest, SecondFamilyBookComesOverTheBoxService) {
+  std::string device = lst::test::ReadFile(DeviceSim::Fixture("full"));
+  const std::string id = "1.3.6.1.4.1.32473.2.3.14.1";
+  size_t at = device.find(id);
+  ASSERT_NE(at, std::string::npos);
+  device.replace(at, id.size(), "1.3.6.1.4.1.32473.2.3.50.1");
+  // The box service's ports, no TLS, no automatic login.
+  const std::string objects = "\"objects\": {";
+  at = device.find(objects);
+  ASSERT_NE(at, std::string::npos);
+  device.insert(at + objects.size(), R"(
+    "1.3.6.1.4.1.32473.2.3.50.1.6.1.4.11.1.1.6.1.1": {"type": "integer", "value": 80},
+    "1.3.6.1.4.1.32473.2.3.50.1.6.1.23.1.1.2.1.1": {"type": "integer", "value": 0},
+    "1.3.6.1.4.1.32473.2.3.50.1.6.1.23.1.1.3.1.1": {"type": "integer", "value": 443},
+    "1.3.6.1.4.1.32473.2.3.50.1.3.21.7.1.7.1.1": {"type": "integer", "value": 0},)");
+  std::string why;
+  ASSERT_TRUE(sim_->StartWithJson(device, &why)) << why;
+  lst::test::BoxPeer box(temp_ + "/box");
+  std::string book = lst::test::ReadFile(lst::test::SourceDir() + "/tests/manager/fixtures/box.xml");
+  ASSERT_TRUE(box.Start("{\"book\": " + lst::test::BoxPeer::JsonString(book) + "}", &why)) << why;
+  BoxRecorder rec;
+  int rows = -1, ftpPath = -1;
+  std::vector<std::string> names;
+  // A failed download would offer the device choice.
+  ModalCanceller choice;
+  Run({[&](wxFrame* f) {
+    w_->m_nCheckedUploadPosition = 0;
+    Select(wxTreeItemId(w_->m_deviceItem));
+    rows = Rows();
+    ftpPath = w_->m_probes.m_bFtpPath;
+    for (int i = 0; i < Rows(); ++i) names.push_back(w_->m_contactList->GetItemText(i).utf8_string());
+    EXPECT_TRUE(f->IsEnabled());
+    return true;
+  }});
+  EXPECT_FALSE(choice.Offered());
+  EXPECT_EQ(ftpPath, 0);
+  EXPECT_EQ(rows, 2);  // the box book's contacts
+  EXPECT_NE(std::find(names.begin(), names.end(), "Ann Lee"), names.end());
+  bool fetched = false;
+  for (const auto& l : box.Requests())
+    if (l.find("/StowlyBox/book/abook.xml") != std::string::npos) fetched = true;
+  EXPECT_TRUE(fetched);
   EXPECT_TRUE(std::filesystem::exists(Path("PublicConDB")));
   for (const auto& b : rec.boxes) ADD_FAILURE() << b.text;
 }

@@ -20,6 +20,19 @@ BoxPeer::BoxPeer(std::string workDir) : dir_(std::move(workDir)) { fs::create_di
 
 BoxPeer::~BoxPeer() { Stop(); }
 
+std::string BoxPeer::JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
 bool BoxPeer::NewKey(std::string* error) {
   std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
                     " -keyout '" + dir_ + "/key.pem' -out '" + dir_ +

@@ -19,6 +19,8 @@ class BoxPeer {
   BoxPeer(const BoxPeer&) = delete;
   BoxPeer& operator=(const BoxPeer&) = delete;
 
+  // The text as a JSON string, for a fixture's "book".
+  static std::string JsonString(const std::string& text);
   // Starts the server with the fixture (JSON text) and waits until it listens.
   bool Start(const std::string& json, std::string* error = nullptr);
   void Stop();
