@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
+#include <wx/html/htmlwin.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
@@ -117,11 +118,20 @@ TEST_F(CfgDialogTest, OkChecksAndTakesTheChoices) {
   d->Destroy();
 }
 
+// The page window inside w, if any.
+wxHtmlWindow* PageIn(wxWindow* w) {
+  if (auto* page = dynamic_cast<wxHtmlWindow*>(w)) return page;
+  for (wxWindow* child : w->GetChildren())
+    if (wxHtmlWindow* page = child->IsTopLevel() ? nullptr : PageIn(child)) return page;
+  return nullptr;
+}
+
 // The help window, showing the settings topic (context 1003).
 wxTopLevelWindow* HelpWindow() {
   for (wxWindow* w : wxTopLevelWindows)
-    if (auto* t = dynamic_cast<wxTopLevelWindow*>(w); t && t->IsShown() && t->GetTitle().Contains("lstseek_settings"))
-      return t;
+    if (auto* t = dynamic_cast<wxTopLevelWindow*>(w); t && t->IsShown())
+      if (wxHtmlWindow* page = PageIn(t); page && page->GetOpenedPage().Contains("lstseek_settings"))
+        return t;
   return nullptr;
 }
 
@@ -132,6 +142,9 @@ TEST_F(CfgDialogTest, HelpOpensTheSettingsTopicAndCancelClosesIt) {
   for (int i = 0; i < 20 && !HelpWindow(); ++i) wxTheApp->Yield(true);
   wxTopLevelWindow* help = HelpWindow();
   ASSERT_NE(help, nullptr);
+  // Read as HTML, not shown as text.
+  EXPECT_EQ(PageIn(help)->GetOpenedPageTitle(), "Discovery settings");
+  help->Move(d->GetScreenRect().GetRight() + 10, 0);  // beside the dialog, for its picture
   SaveScreenshot(help, "discovery_help.png");
   d->OnCancel();
   for (int i = 0; i < 20 && HelpWindow(); ++i) wxTheApp->Yield(true);

@@ -33,6 +33,7 @@ namespace {
 
 using namespace lst::seek;
 using namespace std::chrono_literals;
+using lst::test::SaveScreenshot;
 
 constexpr const char* kDevice = R"({
   "sysDescr": "Lab device", "sysName": "lab", "sysObjectID": "1.3.6.1.4.1.32473.2.3.14.1",
@@ -52,20 +53,6 @@ bool Wait(const std::function<bool()>& pred, std::chrono::seconds limit) {
   auto end = std::chrono::steady_clock::now() + limit;
   lst::ui::PumpUntil([&] { return pred() || std::chrono::steady_clock::now() > end; });
   return pred();
-}
-
-// Lets the window repaint in a real event loop before its picture is taken.
-// The screen is read with ImageMagick: a second picture through wx's screen
-// context repeats the first.
-void Shot(wxWindow* w, const char* name) {
-  const char* dir = std::getenv("LISTARA_SCREENSHOTS");
-  if (!dir) return;
-  w->Raise();
-  Wait([] { return false; }, 1s);
-  wxRect r = w->GetScreenRect();
-  std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
-                    std::to_string(r.x) + "+" + std::to_string(r.y) + " '" + dir + "/" + name + "'";
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 
 void Click(wxWindow* d, int id) { lst::test::SendCommand(d->FindWindow(id), wxEVT_BUTTON); }
@@ -135,7 +122,7 @@ TEST_F(DiscoveryDialogTest, RunListsTheLabDevicesAsTheyAreFound) {
   EXPECT_FALSE(Enabled(d, wxID_OK));
   EXPECT_EQ(d->AnimationFrame(), 1);
   d->Show();
-  Shot(d, "discovery_idle.png");
+  SaveScreenshot(d, "discovery_idle.png");
 
   d->OnAction();
   EXPECT_TRUE(d->Running());
@@ -150,7 +137,7 @@ TEST_F(DiscoveryDialogTest, RunListsTheLabDevicesAsTheyAreFound) {
     return List(d)->GetItemCount() > 0 && d->Running();
   }, 60s);
   EXPECT_TRUE(rowWhileRunning);
-  Shot(d, "discovery_running.png");
+  SaveScreenshot(d, "discovery_running.png");
   EXPECT_TRUE(Wait([&] {
     if (d->Running()) frames.insert(d->AnimationFrame());
     return !d->Running();
@@ -185,7 +172,7 @@ TEST_F(DiscoveryDialogTest, RunListsTheLabDevicesAsTheyAreFound) {
   auto* link = dynamic_cast<wxHyperlinkCtrl*>(d->FindWindow(CDiscoveryLocal::kLink));
   EXPECT_TRUE(link->IsShown());
   EXPECT_EQ(link->GetURL(), "http://10.77.0.21:8080");
-  Shot(d, "discovery_selected.png");
+  SaveScreenshot(d, "discovery_selected.png");
   for (long i = 0; i < List(d)->GetItemCount(); ++i)
     if (Cell(d, i, 1).find(':') != std::string::npos) {
       Select(d, i);
@@ -253,7 +240,7 @@ TEST_F(DiscoveryDialogTest, ManualSelectionAddsADeviceOnceAndOkStoresIt) {
     lst::ui::CallAfter([=] {
       auto* m = ShownWindow(102);
       ASSERT_NE(m, nullptr);
-      if (screenshot) Shot(m, screenshot);
+      if (screenshot) SaveScreenshot(m, screenshot);
       dynamic_cast<wxTextCtrl*>(m->FindWindow(CManualSelection::kName))->SetValue(name);
       dynamic_cast<wxTextCtrl*>(m->FindWindow(CManualSelection::kLocation))->SetValue("Front desk");
       auto* ip = dynamic_cast<IpAddressCtrl*>(m->FindWindow(CManualSelection::kIpv4Address));
@@ -399,7 +386,7 @@ TEST_F(DiscoveryExportTest, RunsOneDialogAtATime) {
     wxTopLevelWindow* d = ShownWindow(15010);
     if (!d) return;
     seen = true;
-    Shot(d, "discovery_dialog.png");
+    SaveScreenshot(d, "discovery_dialog.png");
     second = ex_(module.c_str());
     Click(d, wxID_CANCEL);
   });

@@ -1,14 +1,13 @@
 #include "tests/discovery/gui_util.h"
 
-#include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
-#include <wx/image.h>
-#include <wx/utils.h>
+#include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "common/ui/dispatch.h"
 
 namespace lst::test {
 
@@ -18,26 +17,22 @@ void SendCommand(wxWindow* control, wxEventType type) {
   control->ProcessWindowEvent(e);
 }
 
+// The screen is read with ImageMagick: a second picture through wx's screen
+// context in one process repeats the first.
 void SaveScreenshot(wxWindow* w, const char* name) {
   const char* dir = std::getenv("LISTARA_SCREENSHOTS");
   if (!dir) return;
   w->Show();
   w->Raise();
-  w->Refresh();
-  w->Update();
-  for (int i = 0; i < 20; ++i) {
-    wxTheApp->Yield(true);
-    wxMilliSleep(10);
-  }
-  wxRect r = w->GetScreenRect();
-  wxBitmap shot(r.GetWidth(), r.GetHeight());
-  wxScreenDC screen;
-  wxMemoryDC mem(shot);
-  mem.Blit(0, 0, r.GetWidth(), r.GetHeight(), &screen, r.GetX(), r.GetY());
-  mem.SelectObject(wxNullBitmap);
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  // Lets the window repaint in a real event loop first.
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  lst::ui::PumpUntil([&] { return std::chrono::steady_clock::now() > end; });
   std::filesystem::create_directories(dir);
-  shot.SaveFile(wxString::FromUTF8((std::string(dir) + "/" + name).c_str()), wxBITMAP_TYPE_PNG);
+  wxRect r = w->GetScreenRect();
+  std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" +
+                    std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
+                    std::to_string(r.y) + " '" + dir + "/" + name + "'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 
 }  // namespace lst::test
