@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <link.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <vector>
@@ -15,20 +16,21 @@ namespace lst {
 bool ReadInstallLocation(std::string& folder) {
   HKEY key = nullptr;
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kInstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  DWORD type = 0, size = 0;
-  bool ok = false;
-  if (RegQueryValueEx(key, kInstallValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-      type == REG_SZ && size > 0) {
-    std::vector<char> buf(size + 1, '\0');
-    if (RegQueryValueEx(key, kInstallValue, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()),
-                        &size) == ERROR_SUCCESS) {
-      folder.assign(buf.data());
-      while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-      ok = !folder.empty();
-    }
+  // One query for a folder of usual length; a longer one is asked for again.
+  std::vector<char> buf(1024, '\0');
+  DWORD type = 0, size = static_cast<DWORD>(buf.size() - 1);
+  LONG rc = RegQueryValueEx(key, kInstallValue, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()),
+                            &size);
+  if (rc == ERROR_MORE_DATA && type == REG_SZ) {
+    buf.assign(size_t(size) + 1, '\0');
+    rc = RegQueryValueEx(key, kInstallValue, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()),
+                         &size);
   }
   RegCloseKey(key);
-  return ok;
+  if (rc != ERROR_SUCCESS || type != REG_SZ || size == 0) return false;
+  folder.assign(buf.data(), strnlen(buf.data(), size));
+  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  return !folder.empty();
 }
 
 std::string CommonFolderFromRegistry() {

@@ -51,6 +51,7 @@ const char* const kSchema =
 
 enum StmtId {
   kBegin,
+  kBeginRead,
   kCommit,
   kRollback,
   kFindChild,
@@ -71,6 +72,7 @@ enum StmtId {
 
 const char* const kStmtSql[kStmtCount] = {
     "BEGIN IMMEDIATE",
+    "BEGIN",
     "COMMIT",
     "ROLLBACK",
     "SELECT id FROM keys WHERE parent=?1 AND name=?2",
@@ -334,6 +336,26 @@ class Transaction {
   bool done_ = false;
 };
 
+// One snapshot, and one round of file locking, for the statements of a read
+// (outside a write transaction).
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(HiveUse& use) : use_(use) {
+    open_ = sqlite3_get_autocommit(use_.hive().db) != 0 &&
+            Query(use_.stmt(kBeginRead)).Step() == SQLITE_DONE;
+  }
+  ~ReadTransaction() {
+    if (open_ && Query(use_.stmt(kCommit)).Step() != SQLITE_DONE)
+      Query(use_.stmt(kRollback)).Step();
+  }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  HiveUse& use_;
+  bool open_ = false;
+};
+
 bool IsRoot(HKEY key, int* hive) {
   if (key == HKEY_CURRENT_USER) {
     *hive = kUserHive;
@@ -455,7 +477,11 @@ LONG RegOpenKeyEx(HKEY root, const char* subKey, DWORD, REGSAM, HKEY* result) {
   HiveUse use(hive, false);
   if (use.error()) return use.error();
   sqlite3_int64 id;
-  LONG err = Resolve(use, base, subKey, false, &id, nullptr);
+  LONG err;
+  {
+    ReadTransaction tx(use);
+    err = Resolve(use, base, subKey, false, &id, nullptr);
+  }
   if (err) return err;
   *result = NewHandle(hive, id);
   return ERROR_SUCCESS;
@@ -506,6 +532,7 @@ LONG RegQueryValueEx(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* data
   if (!Unpack(key, &hive, &id)) return ERROR_INVALID_HANDLE;
   HiveUse use(hive, false);
   if (use.error()) return use.error();
+  ReadTransaction tx(use);
   Query q(use.stmt(kGetValue));
   int rc = q.Int(1, id).Text(2, NameOf(name)).Step();
   if (rc == SQLITE_ROW)

@@ -183,7 +183,13 @@ TEST_F(CsvGuiTest, CancelDuringImportKeepsTheRowsStored) {
          dialog_->OnImportCsv();
          EXPECT_FALSE(dialog_->IsEnabled());
        }),
-       lst::test::Wait(300), Do([&] {
+       // Cancelled once the progress shows and some rows are stored.
+       [&](wxFrame*) {
+         std::error_code ec;
+         auto stored = fs::file_size(Import(), ec);
+         return Progress(3017) != nullptr && !ec && stored >= 3004u + 20u * 2892u;
+       },
+       Do([&] {
          CProgressDialog* p = Progress(3017);
          ASSERT_NE(p, nullptr);
          if (shots != nullptr) {
