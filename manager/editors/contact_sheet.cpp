@@ -785,6 +785,11 @@ bool CMNGRNewContact::InitPages(const EditorLang& lang) {
   return true;
 }
 
+namespace {
+// Room a tab takes beside its text (the theme's padding and borders).
+constexpr int kTabPadding = 32;
+}  // namespace
+
 void CMNGRNewContact::OnPageChanged() {
   int sel = GetBookCtrl()->GetSelection();
   if (sel == wxNOT_FOUND) return;
@@ -796,6 +801,12 @@ void CMNGRNewContact::OnPageChanged() {
     GetBookCtrl()->InvalidateBestSize();
     InvalidateBestSize();
     wxSize best = GetBestSize(), now = GetSize();
+    // Wide enough for every page's tab, so that the tab row needs no arrows.
+    wxBookCtrlBase* book = GetBookCtrl();
+    int tabs = 0;
+    for (size_t i = 0; i < book->GetPageCount(); ++i)
+      tabs += book->GetTextExtent(book->GetPageText(i)).x + book->FromDIP(kTabPadding);
+    best.x = std::max(best.x, tabs + GetSize().x - book->GetSize().x + book->FromDIP(kTabPadding));
     SetSize(std::max(best.x, now.x), std::max(best.y, now.y));
     Layout();
     page->Layout();
