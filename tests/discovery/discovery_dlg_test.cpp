@@ -104,6 +104,19 @@ class DiscoveryDialogTest : public lst::test::SeekModuleTest {
     return a;
   }
 
+  // Opens the manual selection and, once it shows, enters the name and the
+  // IPv4 address and presses OK.
+  static void EnterManual(CDiscoveryLocal& d, const std::string& name, const Ipv4& address) {
+    lst::ui::CallAfter([name, address] {
+      auto* m = ShownWindow(102);
+      ASSERT_NE(m, nullptr);
+      dynamic_cast<wxTextCtrl*>(m->FindWindow(CManualSelection::kName))->SetValue(name);
+      dynamic_cast<IpAddressCtrl*>(m->FindWindow(CManualSelection::kIpv4Address))->SetAddress(address);
+      Click(m, wxID_OK);
+    });
+    d.OnManualSelection();
+  }
+
   lst::test::NetLab lab_;
   lst::test::BoxRecorder boxes_;
   std::string deviceKey_, lastKey_;
@@ -281,6 +294,45 @@ TEST_F(DiscoveryDialogTest, ManualSelectionAddsADeviceOnceAndOkStoresIt) {
   EXPECT_EQ(RegText(deviceKey_, "Last Selected IP"), "10.77.0.21");
 }
 
+// A full list takes no manual entry: the box says so and no dialog opens.
+TEST_F(DiscoveryDialogTest, ManualSelectionRefusedWhenTheListIsFull) {
+  CDiscoveryLocal d(nullptr, kModuleMode);
+  for (long i = 0; i < CDiscoveryLocal::kMaxRows; ++i) List(&d)->InsertItem(i, "Full");
+  bool opened = false;
+  lst::ui::CallAfter([&] {
+    if (auto* m = ShownWindow(102)) {
+      opened = true;
+      Click(m, wxID_CANCEL);
+    }
+  });
+  d.OnManualSelection();
+  EXPECT_FALSE(opened);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].text, SeekLanguage(kModuleMode).Text(47));
+  EXPECT_EQ(List(&d)->GetItemCount(), CDiscoveryLocal::kMaxRows);
+}
+
+// Over SNMPv1 a manual device must answer with the stored community.
+TEST_F(DiscoveryDialogTest, ManualV1DeviceRefusingTheCommunityIsNotAdded) {
+  const ToolPaths paths = BuildToolPaths(kModuleMode, PathsFor::Dialog);
+  CDiscoveryLocal d(nullptr, kModuleMode);
+  auto enter = [&] { EnterManual(d, "Lobby", {10, 77, 0, 21}); };
+  lst::ui::CallAfter([&] {
+    WriteCommName(paths, "not-the-community", nullptr);
+    enter();
+    EXPECT_EQ(List(&d)->GetItemCount(), 0);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, SeekLanguage(kModuleMode).Text(246));
+    WriteCommName(paths, "public", nullptr);
+    enter();
+    ASSERT_EQ(List(&d)->GetItemCount(), 1);
+    EXPECT_EQ(Cell(&d, 0, 2), "V1/V2");
+    EXPECT_EQ(boxes_.boxes.size(), 1u);
+    Click(&d, wxID_CANCEL);
+  });
+  EXPECT_EQ(d.ShowModal(), wxID_CANCEL);
+}
+
 TEST_F(DiscoveryDialogTest, CancelWritesTheIdFileBackAsItWasAtOpening) {
   const std::string idFile = CSNMPRegistry(kModuleMode).paths().idFile;
   std::filesystem::create_directories(std::filesystem::path(idFile).parent_path());
@@ -321,16 +373,7 @@ TEST_F(DiscoveryDialogTest, ManualV3CheckRestoresTheIdFileWhenTheDeviceDoesNotAn
   CDiscoveryLocal d(nullptr, kModuleMode);
   ASSERT_TRUE(WriteVersionAndPaths(paths, 3, paths.idFile, ""));
   make(paths.idFile, "wrong-pass");  // as the SNMP settings button would leave it
-  auto enter = [&] {
-    lst::ui::CallAfter([&] {
-      auto* m = ShownWindow(102);
-      ASSERT_NE(m, nullptr);
-      dynamic_cast<wxTextCtrl*>(m->FindWindow(CManualSelection::kName))->SetValue("Secure");
-      dynamic_cast<IpAddressCtrl*>(m->FindWindow(CManualSelection::kIpv4Address))->SetAddress({10, 77, 0, 20});
-      Click(m, wxID_OK);
-    });
-    d.OnManualSelection();
-  };
+  auto enter = [&] { EnterManual(d, "Secure", {10, 77, 0, 20}); };
   lst::ui::CallAfter([&] {
     enter();
     EXPECT_EQ(List(&d)->GetItemCount(), 0);
