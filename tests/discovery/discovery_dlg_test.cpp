@@ -384,6 +384,12 @@ TEST_F(DiscoveryDialogTest, ManualV3CheckRestoresTheIdFileWhenTheDeviceDoesNotAn
     ASSERT_EQ(List(&d)->GetItemCount(), 1);
     EXPECT_EQ(Cell(&d, 0, 2), "V3");
     EXPECT_EQ(boxes_.boxes.size(), 1u);
+    // A V3 row is not taken while its IdFile cannot be read.
+    lst::test::WriteFile(paths.idFile, "damaged");
+    Select(&d, 0);
+    ASSERT_EQ(boxes_.boxes.size(), 2u);
+    EXPECT_EQ(boxes_.boxes[1].text, SeekLanguage(kModuleMode).Text(206));
+    EXPECT_FALSE(Enabled(&d, wxID_OK));
     Click(&d, wxID_CANCEL);
   });
   EXPECT_EQ(d.ShowModal(), wxID_CANCEL);
