@@ -40,6 +40,10 @@ CSNMPSettingsDlg::CSNMPSettingsDlg(wxWindow* parent, int caller, bool bothEnable
   Build();
   Init();
   if (!small_) Move(position);
+  Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& e) {
+    shown_ = true;
+    e.Skip();
+  });
 }
 
 CSNMPSettingsDlg::~CSNMPSettingsDlg() { FreeModules(); }
@@ -290,6 +294,8 @@ bool CSNMPSettingsDlg::StoreVersion() {
 
 int CSNMPSettingsDlg::WriteToRegistry() {
   if (paths_.settingsKey.empty()) paths_ = BuildToolPaths(caller_, PathsFor::Dialog);
+  // Never shown: the settings go back to V1,V2 and nothing else changes.
+  if (!shown_) return WriteV1V2Version(paths_) ? 1 : 0;
   return StoreVersion() ? 1 : 0;
 }
 

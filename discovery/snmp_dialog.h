@@ -33,7 +33,8 @@ class CSNMPSettingsDlg : public wxDialog {
   ~CSNMPSettingsDlg() override;
 
 
-  // Registry write of OK with the current values; 1 on success, 0 when a call fails.
+  // Registry write of OK with the current values (only version 1 when the
+  // dialog was never shown); 1 on success, 0 when a call fails.
   int WriteToRegistry();
   bool ReadFromRegistry();
   // Browse after the file was chosen: tests the file and takes it.
@@ -72,6 +73,7 @@ class CSNMPSettingsDlg : public wxDialog {
   HMODULE v3Module_ = nullptr;
   bool small_ = false;
   bool init_ = false;
+  bool shown_ = false;  // set when the dialog first shows
   std::string idFilePath_;  // stored "IDFilePath"
   std::string browsed_;     // "LastSelectedIDFilePath" / the browsed file
 

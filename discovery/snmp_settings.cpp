@@ -204,6 +204,13 @@ bool WriteVersionAndPaths(const ToolPaths& paths, DWORD version, const std::stri
          SetText(k.h, kLastSelectedIdFilePath, lastSelected, false);
 }
 
+bool WriteV1V2Version(const ToolPaths& paths) {
+  const DWORD version = kVersionCodes[0];  // no IdFile values go with it
+  if (!paths.useIni) return WriteVersionAndPaths(paths, version, "", "");
+  std::string v = std::to_string(version);
+  return WritePrivateProfileString(kIniSection, kSnmpVersion, v.c_str(), paths.iniFile.c_str());
+}
+
 bool WriteIniSettings(const ToolPaths& paths, DWORD version, const std::string& idFilePath) {
   std::string folder = paths.iniFile.substr(0, paths.iniFile.rfind('/'));
   MakeDirs(folder, 0700);

@@ -63,6 +63,9 @@ int WriteCommName(const ToolPaths& paths, const std::string& community, HANDLE p
 // Registry form of the stored values; false when a registry call fails.
 bool WriteVersionAndPaths(const ToolPaths& paths, DWORD version, const std::string& idFilePath,
                           const std::string& lastSelected);
+// Sets the version back to V1,V2 and nothing else, in the registry or the
+// profile INI as the paths say.
+bool WriteV1V2Version(const ToolPaths& paths);
 // Profile INI form (the file made with the user's own permissions).
 bool WriteIniSettings(const ToolPaths& paths, DWORD version, const std::string& idFilePath);
 

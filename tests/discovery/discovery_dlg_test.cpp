@@ -294,6 +294,29 @@ TEST_F(DiscoveryDialogTest, ManualSelectionAddsADeviceOnceAndOkStoresIt) {
   EXPECT_EQ(RegText(deviceKey_, "Last Selected IP"), "10.77.0.21");
 }
 
+// Without the SNMPv3 module the dialog starts from the V1/V2 settings, and
+// refuses V3 rows.
+TEST_F(DiscoveryDialogTest, MissingV3ModuleResetsTheVersionToV1V2) {
+  const ToolPaths paths = BuildToolPaths(kModuleMode, PathsFor::Dialog);
+  ASSERT_TRUE(WriteVersionAndPaths(paths, 3, paths.idFile, ""));
+  // Removed before anything loads it through this folder (a loaded library
+  // would be found again by its name).
+  ASSERT_TRUE(std::filesystem::remove(common_ + "/" + SeekLanguage(kModuleMode).Text(262)));
+  {
+    CDiscoveryLocal d(nullptr, kModuleMode);
+    EXPECT_TRUE(boxes_.boxes.empty());
+    // A V3 row cannot be taken without the module.
+    List(&d)->InsertItem(0, "Secure");
+    List(&d)->SetItem(0, 1, "10.77.0.20");
+    List(&d)->SetItem(0, 2, "V3");
+    Select(&d, 0);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, SeekLanguage(kModuleMode).Text(265));
+    EXPECT_FALSE(Enabled(&d, wxID_OK));
+  }
+  EXPECT_EQ(RegText(paths.settingsKey, "SNMPVersion"), "\x1");  // a DWORD's first byte
+}
+
 // A full list takes no manual entry: the box says so and no dialog opens.
 TEST_F(DiscoveryDialogTest, ManualSelectionRefusedWhenTheListIsFull) {
   CDiscoveryLocal d(nullptr, kModuleMode);
