@@ -3,7 +3,6 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
-#include <wx/html/htmlwin.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
@@ -13,6 +12,7 @@
 #include "discovery/frame.h"
 #include "discovery/snmp_settings.h"
 #include "tests/discovery/gui_util.h"
+#include "tests/discovery/help_window.h"
 #include "tests/harness/harness.h"
 
 using namespace lst::seek;
@@ -118,22 +118,8 @@ TEST_F(CfgDialogTest, OkChecksAndTakesTheChoices) {
   d->Destroy();
 }
 
-// The page window inside w, if any.
-wxHtmlWindow* PageIn(wxWindow* w) {
-  if (auto* page = dynamic_cast<wxHtmlWindow*>(w)) return page;
-  for (wxWindow* child : w->GetChildren())
-    if (wxHtmlWindow* page = child->IsTopLevel() ? nullptr : PageIn(child)) return page;
-  return nullptr;
-}
-
 // The help window, showing the settings topic (context 1003).
-wxTopLevelWindow* HelpWindow() {
-  for (wxWindow* w : wxTopLevelWindows)
-    if (auto* t = dynamic_cast<wxTopLevelWindow*>(w); t && t->IsShown())
-      if (wxHtmlWindow* page = PageIn(t); page && page->GetOpenedPage().Contains("lstseek_settings"))
-        return t;
-  return nullptr;
-}
+wxTopLevelWindow* HelpWindow() { return lst::test::HelpWindowShowing("lstseek_settings"); }
 
 TEST_F(CfgDialogTest, HelpOpensTheSettingsTopicAndCancelClosesIt) {
   auto* d = new CLocalDiscoveryCfgDlg(nullptr, kModuleMode, cfg_);
@@ -143,7 +129,7 @@ TEST_F(CfgDialogTest, HelpOpensTheSettingsTopicAndCancelClosesIt) {
   wxTopLevelWindow* help = HelpWindow();
   ASSERT_NE(help, nullptr);
   // Read as HTML, not shown as text.
-  EXPECT_EQ(PageIn(help)->GetOpenedPageTitle(), "Discovery settings");
+  EXPECT_EQ(lst::test::HelpPageIn(help)->GetOpenedPageTitle(), "Discovery settings");
   help->Move(d->GetScreenRect().GetRight() + 10, 0);  // beside the dialog, for its picture
   SaveScreenshot(help, "discovery_help.png");
   d->OnCancel();

@@ -26,6 +26,7 @@
 #include "platform/dynlib.h"
 #include "platform/registry.h"
 #include "tests/discovery/gui_util.h"
+#include "tests/discovery/help_window.h"
 #include "tests/discovery/seek_fixture.h"
 #include "tests/peers/netlab/netlab.h"
 
@@ -315,6 +316,31 @@ TEST_F(DiscoveryDialogTest, MissingV3ModuleResetsTheVersionToV1V2) {
     EXPECT_FALSE(Enabled(&d, wxID_OK));
   }
   EXPECT_EQ(RegText(paths.settingsKey, "SNMPVersion"), "\x1");  // a DWORD's first byte
+}
+
+// Help shows the discovery topic, read as HTML.
+TEST_F(DiscoveryDialogTest, HelpShowsTheDiscoveryTopic) {
+  CDiscoveryLocal d(nullptr, kModuleMode);
+  std::string title;
+  bool closed = false;
+  lst::ui::CallAfter([&] {
+    // Runs once the help shows; the help holds the input while it is open, so
+    // the user closes it before anything else.
+    lst::ui::CallAfter([&] {
+      Wait([] { return lst::test::HelpWindowShowing("lstseek_discovery") != nullptr; }, 5s);
+      if (wxTopLevelWindow* help = lst::test::HelpWindowShowing("lstseek_discovery")) {
+        title = lst::test::HelpPageIn(help)->GetOpenedPageTitle().utf8_string();
+        help->Close();
+      }
+    });
+    Click(&d, CDiscoveryLocal::kHelp);
+    closed = Wait([] { return lst::test::HelpWindowShowing("lstseek_discovery") == nullptr; }, 5s);
+    Click(&d, wxID_CANCEL);
+  });
+  EXPECT_EQ(d.ShowModal(), wxID_CANCEL);
+  EXPECT_EQ(title, "Finding devices");
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(boxes_.boxes.empty());
 }
 
 // A full list takes no manual entry: the box says so and no dialog opens.
