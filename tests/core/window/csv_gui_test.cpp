@@ -6,9 +6,16 @@
 #include <wx/app.h>
 #include <wx/treectrl.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "common/langmodule.h"
 #include "common/ui/dispatch.h"
@@ -173,9 +180,33 @@ TEST_F(CsvGuiTest, ImportBuildsGroupNodesAndExportWritesThemBack) {
 
 TEST_F(CsvGuiTest, CancelDuringImportKeepsTheRowsStored) {
   BoxRecorder rec;
-  std::string rows = kHeader;
-  for (int i = 1; i <= 1500; ++i) rows += Row(i, "P" + std::to_string(i));
-  std::string file = lst::test::WriteFile(root_ + "/big.csv", rows);
+  // The rows come through a pipe: the import waits for rows the test has not
+  // sent yet, so Cancel lands while it runs, however fast it is.
+  std::string file = root_ + "/big.csv";
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  std::atomic<bool> cancelled{false};
+  std::thread writer([&] {
+    std::string head = kHeader;
+    for (int i = 1; i <= 30; ++i) head += Row(i, "P" + std::to_string(i));
+    // Opened once the import opens it (never blocking, should it not).
+    int fd = -1;
+    while (fd < 0 && !cancelled) {
+      fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (fd < 0) return;
+    if (::fcntl(fd, F_SETFL, 0) != 0) {
+      ::close(fd);
+      return;
+    }
+    bool ok = ::write(fd, head.data(), head.size()) == ssize_t(head.size());
+    while (ok && !cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Ten more rows, sent while the import still waits for them, then the end.
+    std::string more;
+    for (int i = 31; i <= 40; ++i) more += Row(i, "P" + std::to_string(i));
+    if (ok) ok = ::write(fd, more.data(), more.size()) == ssize_t(more.size());
+    ::close(fd);
+  });
   const char* shots = std::getenv("LISTARA_SHOT_DIR");
   bool enabled = false;
   Run({Do([&] {
@@ -183,11 +214,11 @@ TEST_F(CsvGuiTest, CancelDuringImportKeepsTheRowsStored) {
          dialog_->OnImportCsv();
          EXPECT_FALSE(dialog_->IsEnabled());
        }),
-       // Cancelled once the progress shows and some rows are stored.
+       // Cancelled once the progress shows and the rows sent are stored.
        [&](wxFrame*) {
          std::error_code ec;
          auto stored = fs::file_size(Import(), ec);
-         return Progress(3017) != nullptr && !ec && stored >= 3004u + 20u * 2892u;
+         return Progress(3017) != nullptr && !ec && stored >= 3004u + 30u * 2892u;
        },
        Do([&] {
          CProgressDialog* p = Progress(3017);
@@ -200,14 +231,17 @@ TEST_F(CsvGuiTest, CancelDuringImportKeepsTheRowsStored) {
          }
          wxCommandEvent cancel(wxEVT_BUTTON, 2);
          p->GetEventHandler()->ProcessEvent(cancel);
+         cancelled = true;
        }),
        WorkerDone(), Do([&] { enabled = dialog_->IsEnabled(); })});
+  cancelled = true;
+  writer.join();
   EXPECT_TRUE(rec.boxes.empty());
   EXPECT_TRUE(enabled);
-  // Some rows, not all: the store file grows by one record a contact.
+  // The rows stored before Cancel stay, with the one the import was waiting
+  // for; the nine behind it are not stored.
   ASSERT_TRUE(fs::exists(Import()));
-  auto size = fs::file_size(Import());
-  EXPECT_LT(size, 3004u + 1500u * 2892u);
+  EXPECT_EQ(fs::file_size(Import()), 3004u + 31u * 2892u);
 }
 
 TEST_F(CsvGuiTest, CancelDuringGroupRowsRemovesTheExportFile) {
