@@ -806,7 +806,7 @@ void CMNGRNewContact::OnPageChanged() {
     int tabs = 0;
     for (size_t i = 0; i < book->GetPageCount(); ++i)
       tabs += book->GetTextExtent(book->GetPageText(i)).x + book->FromDIP(kTabPadding);
-    best.x = std::max(best.x, tabs + GetSize().x - book->GetSize().x + book->FromDIP(kTabPadding));
+    best.x = std::max(best.x, tabs + now.x - book->GetSize().x + book->FromDIP(kTabPadding));
     SetSize(std::max(best.x, now.x), std::max(best.y, now.y));
     Layout();
     page->Layout();
