@@ -23,12 +23,16 @@ def main():
         with open(log, "a") as f:
             f.write(line + "\n")
 
+    # Noted before the reply goes out, so a client that has its answer finds
+    # the line written.
     class Handler(FTPHandler):
-        def on_login(self, username):
-            note("login " + username)
+        def handle_auth_success(self, home, password, msg_login):
+            note("login " + self.username)
+            return super().handle_auth_success(home, password, msg_login)
 
-        def on_login_failed(self, username, password):
-            note("failed " + username)
+        def handle_auth_failed(self, msg, password):
+            note("failed " + self.username)
+            return super().handle_auth_failed(msg, password)
 
         def ftp_RETR(self, file):
             if not os.path.isfile(file):
