@@ -646,6 +646,7 @@ void CDiscoveryLocal::OnAdvanced(wxCommandEvent&) {
   cfg.mask = net_.mask;
   cfg.v6From = v6From_;
   cfg.v6To = v6To_;
+  if (!module) cfg.families = FamilySwitches(caller_, families_);
   std::string communityBefore = ReadCommName(BuildToolPaths(caller_, PathsFor::Dialog), nullptr);
   CLocalDiscoveryCfgDlg dialog(this, caller_, cfg);
   if (dialog.ShowModal() != wxID_OK) return;
@@ -666,6 +667,7 @@ void CDiscoveryLocal::OnAdvanced(wxCommandEvent&) {
   ipxSearch_ = c.ipx;
   ipv4Search_ = c.ipv4;
   ipv6Search_ = c.ipv6;
+  if (!module) families_ = WithFamilySwitches(families_, c.families);
   if (module) {
     DWORD version = 1;
     std::string idFile;

@@ -182,6 +182,47 @@ unsigned CallerFamilyFlags(int caller) {
   return kDogwood | kCedar;
 }
 
+namespace {
+// The switch each row string of the Devices list stands for.
+unsigned FamilyOfRow(int row) {
+  switch (row) {
+    case 56: return kTx7731;
+    case 55: return kDogwood;
+    case 78: return kCedar;
+    case 94: return kBirch;
+    case 110: return kAlder;
+    case 112: return kElm;
+    case 117: return kArc19;
+    case 118: return kArc20;
+    case 128: return kArc21And24And35;
+    case 129: return kArc22;
+    case 165: return kArc25;
+    case 166: return kArc26;
+    case 167: return kArc27;
+    case 181: return kArc28And30;
+    case 182: return kArc29And31;
+    case 228: return kArc32;
+    case 233: return kArc33;
+    case 234: return kArc34;
+    default: return 0;
+  }
+}
+}  // namespace
+
+std::map<int, bool> FamilySwitches(int caller, unsigned flags) {
+  std::map<int, bool> rows;
+  for (int row : FamilyRows(caller)) rows[row] = (flags & FamilyOfRow(row)) != 0;
+  return rows;
+}
+
+unsigned WithFamilySwitches(unsigned flags, const std::map<int, bool>& rows) {
+  for (const auto& [row, on] : rows) {
+    unsigned f = FamilyOfRow(row);
+    flags = on ? flags | f : flags & ~f;
+  }
+  return flags;
+}
+
 bool AsksFaxOid(int caller, unsigned indicator) {
   switch (caller) {
     case 2: case 10: case 17: case 26: case 83: case 92: case 118:

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -72,6 +73,10 @@ FamilyResult FamilyDecision(const std::string& sysObjectId, unsigned flags,
 bool IsSharedKeyCaller(int caller);
 // The family switches a numeric caller starts with (Dogwood included).
 unsigned CallerFamilyFlags(int caller);
+// The Devices rows of a numeric caller (FamilyRows) as switches, and back: a
+// row sets only the switch it stands for, the others pass through.
+std::map<int, bool> FamilySwitches(int caller, unsigned flags);
+unsigned WithFamilySwitches(unsigned flags, const std::map<int, bool>& rows);
 // Whether the fax-capability OID is asked (numeric callers).
 bool AsksFaxOid(int caller, unsigned indicator);
 

@@ -237,8 +237,9 @@ void DiscoveryRun::BroadCastQuery(const std::string& address, int version) {
   d.address = address;
   d.version = version;
   if (sets_.stop) return;
-  bool listed;
-  {
+  // A caller id has no product to match: its family decision took the device.
+  bool listed = !module;
+  if (module) {
     std::lock_guard<std::mutex> lock(ProductLock());
     listed = products->FindByOidAndModel(matched, d.model) != nullptr;
   }

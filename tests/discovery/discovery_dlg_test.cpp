@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <wx/button.h>
+#include <wx/checklst.h>
 #include <wx/hyperlink.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
@@ -15,10 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "common/ui/dispatch.h"
 #include "common/ui/wxstart.h"
+#include "discovery/cfg_dialog.h"
 #include "discovery/discovery_dlg.h"
 #include "discovery/manual_dlg.h"
 #include "discovery/selection_store.h"
@@ -359,6 +362,54 @@ TEST_F(DiscoveryDialogTest, ManualSelectionRefusedWhenTheListIsFull) {
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_EQ(boxes_.boxes[0].text, SeekLanguage(kModuleMode).Text(47));
   EXPECT_EQ(List(&d)->GetItemCount(), CDiscoveryLocal::kMaxRows);
+}
+
+// A numeric caller's Advanced shows the family switches as the Devices rows and
+// takes the user's choice back: with the Dogwood row unchecked a run passes the
+// lab's Dogwood devices by, checked again it lists them.
+TEST_F(DiscoveryDialogTest, AdvancedFamilyChoiceDecidesWhatARunFinds) {
+  constexpr int kCaller = 132;
+  nCaller = kCaller;
+  auto* d = new CDiscoveryLocal(nullptr, kCaller);
+  d->Show();
+  // Opens Advanced; once it shows, notes its Devices checks, sets the Dogwood
+  // row (string 55) and presses OK.
+  auto advanced = [&](bool dogwood) {
+    std::map<std::string, bool> shown;
+    lst::ui::CallAfter([&shown, dogwood] {
+      auto* c = ShownWindow(15011);
+      ASSERT_NE(c, nullptr);
+      auto* rows = dynamic_cast<wxCheckListBox*>(c->FindWindow(CLocalDiscoveryCfgDlg::kDevices));
+      for (unsigned i = 0; i < rows->GetCount(); ++i) {
+        shown[rows->GetString(i).utf8_string()] = rows->IsChecked(i);
+        if (rows->GetString(i) == "Dogwood devices") rows->Check(i, dogwood);
+      }
+      Click(c, wxID_OK);
+    });
+    d->OnAdvanced();
+    return shown;
+  };
+  const std::set<std::string> lab{"10.77.0.20", "10.77.0.21"};
+  // A run to its end, or stopped once both lab devices are listed.
+  auto run = [&](bool stopOnLab) {
+    d->OnAction();
+    EXPECT_TRUE(Wait([&] { return !d->Running() || (stopOnLab && Ipv4Rows(d) == lab); }, 90s));
+    if (d->Running()) d->OnAction();
+    return Ipv4Rows(d);
+  };
+  // The caller's defaults: every family of caller 132 but the TX7731 row.
+  std::map<std::string, bool> first = advanced(false);
+  ASSERT_EQ(first.size(), 12u);
+  for (const auto& [row, on] : first) EXPECT_EQ(on, row != "TX7731 controllers") << row;
+  EXPECT_TRUE(run(false).empty());
+
+  std::map<std::string, bool> second = advanced(true);
+  EXPECT_FALSE(second.at("Dogwood devices"));  // the choice was kept
+  EXPECT_TRUE(second.at("Cedar devices"));
+  EXPECT_EQ(run(true), lab);
+  EXPECT_TRUE(boxes_.boxes.empty());
+  d->EndRuns();
+  d->Destroy();
 }
 
 // Over SNMPv1 a manual device must answer with the stored community.
