@@ -380,6 +380,11 @@ TEST_F(DiscoveryDialogTest, AdvancedFamilyChoiceDecidesWhatARunFinds) {
       auto* c = ShownWindow(15011);
       ASSERT_NE(c, nullptr);
       auto* rows = dynamic_cast<wxCheckListBox*>(c->FindWindow(CLocalDiscoveryCfgDlg::kDevices));
+      if (!dogwood) {
+        Click(c, CLocalDiscoveryCfgDlg::kDevicesButton);
+        SaveScreenshot(c, "advanced_caller_id.png");
+        Click(c, CLocalDiscoveryCfgDlg::kDevicesButton);
+      }
       for (unsigned i = 0; i < rows->GetCount(); ++i) {
         shown[rows->GetString(i).utf8_string()] = rows->IsChecked(i);
         if (rows->GetString(i) == "Dogwood devices") rows->Check(i, dogwood);
