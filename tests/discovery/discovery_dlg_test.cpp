@@ -412,6 +412,12 @@ TEST_F(DiscoveryDialogTest, AdvancedFamilyChoiceDecidesWhatARunFinds) {
   EXPECT_FALSE(second.at("Dogwood devices"));  // the choice was kept
   EXPECT_TRUE(second.at("Cedar devices"));
   EXPECT_EQ(run(true), lab);
+  for (long i = 0; i < List(d)->GetItemCount(); ++i) {
+    EXPECT_EQ(Cell(d, i, 0), "LAB-DEVICE");
+    EXPECT_EQ(Cell(d, i, 2), "V1/V2");
+    EXPECT_EQ(Cell(d, i, 3), "Lab bench");
+    EXPECT_EQ(Cell(d, i, 4), "Sim Model 14");
+  }
   EXPECT_TRUE(boxes_.boxes.empty());
   d->EndRuns();
   d->Destroy();
