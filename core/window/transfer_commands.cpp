@@ -333,8 +333,24 @@ void CLSTDialog::OnExportVCard() {
       break;
     }
   }
+  // The first selected row of the focused list: the contact list, else
+  // Selected E-Mail, else Selected Fax.
   std::vector<int32_t> keys = SelectedRowKeys();
-  if (wxWindow::FindFocus() == m_contactList && !keys.empty()) source.key = keys.front();
+  if (wxWindow::FindFocus() == m_contactList && !keys.empty()) {
+    source.key = keys.front();
+  } else {
+    for (auto [list, rows] : {std::pair{m_selectedEmail, &m_destLists.mailRows},
+                              std::pair{m_selectedFax, &m_destLists.faxRows}}) {
+      if (list == nullptr || !HasFocusIn(list)) continue;
+      long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+      if (row < 0) continue;
+      if (static_cast<size_t>(row) < rows->size() && (*rows)[static_cast<size_t>(row)].item) {
+        source.key = (*rows)[static_cast<size_t>(row)].item->contactKey;
+        source.selEntryIndex = (*rows)[static_cast<size_t>(row)].item->entryIndex;
+      }
+      break;
+    }
+  }
   m_bKeepDestListSelection = 0;
   ExportVCard(m_szModuleFolder, OwnerHandle(),
               [this](unsigned text, UINT flags) { return ShowLangMessage(text, 574, flags); },

@@ -108,6 +108,47 @@ TEST_F(TransferGuiTest, VCardExportAndImportThroughTheFileDialogs) {
   EXPECT_TRUE(rec.boxes.empty()) << rec.boxes.front().text;
 }
 
+// With a Selected list focused, the vCard is that list's first selected row's
+// contact; the Selected E-Mail list comes before the Selected Fax list.
+TEST_F(TransferGuiTest, VCardExportOfAFocusedSelectedRow) {
+  lst::test::PickSession(temp_, temp_ + "/result.dat");
+  BoxRecorder rec;
+  std::string fax = temp_ + "/fax.vcf", mail = temp_ + "/mail.vcf";
+  // Picks the private book's row into the Selected list of the button, then
+  // leaves only that list's first row selected and focused.
+  auto pick = [](CLSTDialog& d, long row, int button, wxListCtrl* list) {
+    ShowPrivateRows(d, {row});
+    wxCommandEvent e(wxEVT_BUTTON, button);
+    d.GetEventHandler()->ProcessEvent(e);
+    d.m_contactList->SetItemState(row, 0, wxLIST_STATE_SELECTED);
+    list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    list->SetFocus();
+  };
+  Run({[&](CLSTDialog& d) {
+         pick(d, 0, kIdSelectFax, d.m_selectedFax);
+         return true;
+       },
+       [&](CLSTDialog& d) {
+         if (wxWindow::FindFocus() != d.m_selectedFax) return false;
+         EXPECT_EQ(d.m_selectedFax->GetItemCount(), 1);
+         wxTEST_DIALOG(d.OnExportVCard(), wxExpectModal<wxFileDialog>(wxString::FromUTF8(fax)));
+         pick(d, 1, kIdSelectEmail, d.m_selectedEmail);
+         d.m_selectedFax->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+         return true;
+       },
+       [&](CLSTDialog& d) {
+         if (wxWindow::FindFocus() != d.m_selectedEmail) return false;
+         EXPECT_EQ(d.m_selectedEmail->GetItemCount(), 1);
+         wxTEST_DIALOG(d.OnExportVCard(), wxExpectModal<wxFileDialog>(wxString::FromUTF8(mail)));
+         return true;
+       }});
+  EXPECT_EQ(lst::test::ReadFile(fax),
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\r\nN:Lee;Ann;;;\r\n"
+            "TEL;TYPE=WORK,FAX:0301\r\nEND:VCARD\r\n");
+  EXPECT_NE(lst::test::ReadFile(mail).find("N:Ray;Bob;;;"), std::string::npos);
+  EXPECT_TRUE(rec.boxes.empty()) << rec.boxes.front().text;
+}
+
 TEST_F(TransferGuiTest, CopyPasteThenDeleteOnTheWorker) {
   BoxRecorder rec;
   rec.answer = IDYES;
