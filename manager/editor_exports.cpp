@@ -14,6 +14,7 @@
 #include "manager/editors/contact_sheet.h"
 #include "manager/editors/group_sheet.h"
 #include "manager/editors/ldap_server_dialog.h"
+#include "manager/editors/xml_reader.h"
 #include "manager/export_common.h"
 #include "manager/find/find_dialog.h"
 #include "platform/codepage.h"
@@ -233,6 +234,8 @@ extern "C" LST_API int GetDeviceSettings() {
 extern "C" LST_API void GetLDAPServerSettings() {
   App().EnsureConstructed();
   if (!lst::ui::EnsureWx()) return;
+  // The configuration file is read by this library's own reader.
+  SetXmlConfigReader({OpenXmlFile, GetXmlVal, GetXmlAttrVal});
   auto* dialog = new CMNGRLDAPServerSetting(nullptr);
   dialog->Run();
   dialog->Destroy();

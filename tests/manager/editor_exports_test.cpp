@@ -2,6 +2,7 @@
 // groups, their failure boxes, files closed on every path, names cut at 65
 // bytes, device discovery's event and results, find and the LDAP list.
 #include <wx/app.h>
+#include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
@@ -16,6 +17,7 @@
 #include "manager/app.h"
 #include "manager/editors/contact_sheet.h"
 #include "manager/editors/group_sheet.h"
+#include "manager/editors/ldap_server_dialog.h"
 #include "platform/env.h"
 #include "platform/kobjects.h"
 #include "tests/manager/editor_fixture.h"
@@ -468,6 +470,29 @@ TEST_F(EditorExportsTest, FindAndLdapDialogsRunAndClose) {
   OnModal ldap([](wxDialog* d) { d->Close(); });
   GetLDAPServerSettings();
   EXPECT_TRUE(ldap.seen);
+}
+
+// The LDAP list offers the character sets that the configuration file turns
+// on, read by this library's reader; attribute 1 marks the first choice.
+TEST_F(EditorExportsTest, LdapDialogReadsTheConfigurationFile) {
+  Cp(1252);
+  UseConfig("<LDAPServerSettings><UTF-8>1</UTF-8><SJIS>0</SJIS><EUC first=\"1\">1</EUC>"
+            "</LDAPServerSettings>");
+  std::vector<std::string> offered;
+  int selected = -1;
+  OnModal ldap([&](wxDialog* d) {
+    auto* dialog = dynamic_cast<CMNGRLDAPServerSetting*>(d);
+    ASSERT_NE(dialog, nullptr);
+    wxChoice* c = dialog->general()->charset_;
+    for (unsigned i = 0; i < c->GetCount(); ++i) offered.push_back(c->GetString(i).utf8_string());
+    selected = c->GetSelection();
+    d->Close();
+  });
+  GetLDAPServerSettings();
+  EXPECT_TRUE(ldap.seen);
+  EXPECT_EQ(offered, (std::vector<std::string>{WStr(371).utf8_string(), WStr(373).utf8_string()}));
+  EXPECT_EQ(selected, 1);
+  EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes[0].text;
 }
 
 TEST_F(EditorExportsTest, WithoutLanguageModule) {
