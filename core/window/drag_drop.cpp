@@ -216,16 +216,13 @@ void CLSTDialog::OnLButtonUp(wxMouseEvent& event) {
             WalkDestinationDrop(screen.x, screen.y, RectOf(m_selectedFax->GetScreenRect()),
                                 RectOf(m_selectedEmail->GetScreenRect()), images);
         if (drop != DestinationDrop::None) {
-          m_bLimitExceeded = 0;
-          m_nLimitOverflow = 0;
+          m_adderState.m_bLimitExceeded = 0;
+          m_adderState.m_nLimitOverflow = 0;
           if (drop == DestinationDrop::Fax)
             AddFaxDestinations();
           else
             AddEmailDestinations();
-        }
-        if (m_bLimitExceeded != 0) {
-          ShowDestinationLimitMessage();
-          m_bLimitExceeded = 0;
+          ShowDestinationLimitMessage();  // shown once when the add went over the limit
         }
       }
       under->Refresh();
@@ -291,16 +288,13 @@ void CLSTDialog::OnTreeKillFocus(wxFocusEvent& event) {
       m_treeCtrl->GetSelection() == m_treeCtrl->GetRootItem())
     return;
   DeselectAll(m_contactList);
-  m_nLimitOverflow = 0;
-  m_bLimitExceeded = 0;
+  m_adderState.m_nLimitOverflow = 0;
+  m_adderState.m_bLimitExceeded = 0;
   if (id == kIdSelectFax)
     AddFaxDestinations();
   else
     AddEmailDestinations();
-  if (m_bLimitExceeded != 0) {
-    ShowDestinationLimitMessage();
-    m_bLimitExceeded = 0;
-  }
+  ShowDestinationLimitMessage();
 }
 
 void CLSTDialog::OnListClick(wxMouseEvent& event) {

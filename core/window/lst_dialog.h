@@ -241,8 +241,6 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   int32_t m_bGroupsDrag = 0;
   int32_t m_bTreeDrag = 0;
   wxGenericDragImage* m_dragImage = nullptr;
-  uint8_t m_bLimitExceeded = 0;
-  int32_t m_nLimitOverflow = 0;
 
   // Opens the tree's selected node again (the views select it again).
   virtual void ReopenCurrentNode();

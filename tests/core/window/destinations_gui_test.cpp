@@ -221,6 +221,46 @@ TEST_F(PickTest, GroupsFolderPickOverTheLimit) {
   EXPECT_NE(boxes.boxes[0].text.find("Please remove 2 destination(s)."), std::string::npos);
 }
 
+// Going over the maximum by a drop on a Selected list, or by the tree handing
+// the focus to a Select button, shows the limit message once and adds nothing.
+TEST_F(PickTest, DropAndTreePickOverTheLimit) {
+  lst::test::BoxRecorder boxes;
+  Session().maxDestinations = 1;
+  Run({[&](wxFrame* f) {
+         Open(dialog_->m_privateItem, kNodePrivateContacts);
+         SelectKeys({1, 2});
+         // The two rows dragged onto Selected Fax.
+         wxListEvent begin(wxEVT_LIST_BEGIN_DRAG, kIdContactList);
+         begin.m_itemIndex = dialog_->m_contactList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+         begin.m_pointDrag = wxPoint(20, 30);
+         begin.SetEventObject(dialog_->m_contactList);
+         dialog_->OnListBeginDrag(begin);
+         wxRect r = dialog_->m_selectedFax->GetScreenRect();
+         wxMouseEvent up(wxEVT_LEFT_UP);
+         up.SetPosition(dialog_->m_panel->ScreenToClient(r.GetPosition() + wxPoint(r.width / 2, r.height / 2)));
+         up.SetEventObject(dialog_->m_panel);
+         dialog_->OnLButtonUp(up);
+         EXPECT_EQ(dialog_->m_selectedFax->GetItemCount(), 0);
+         EXPECT_EQ(boxes.boxes.size(), 1u);
+         // The group of two members, the focus leaving the tree for Select E-Mail.
+         wxTreeCtrl* tree = dialog_->m_treeCtrl;
+         wxTreeItemIdValue cookie;
+         wxTreeItemId folder = tree->GetFirstChild(wxTreeItemId(dialog_->m_privateItem), cookie);
+         tree->SelectItem(tree->GetFirstChild(folder, cookie));
+         wxFocusEvent lost(wxEVT_KILL_FOCUS, kIdTree);
+         lost.SetWindow(f->FindWindow(kIdSelectEmail));
+         dialog_->OnTreeKillFocus(lost);
+         EXPECT_EQ(dialog_->m_selectedEmail->GetItemCount(), 0);
+         Command(f, kCmdExit);
+         return true;
+       }});
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  for (const auto& b : boxes.boxes) {
+    EXPECT_EQ(b.caption, "Destinations");
+    EXPECT_NE(b.text.find("Please remove 1 destination(s)."), std::string::npos) << b.text;
+  }
+}
+
 // Delete removes destinations, not contacts, while a Selected list is its
 // target: by focus, by a row chosen in a list without the focus, and by the
 // Delete key's release; with the contact list focused it deletes contacts.
