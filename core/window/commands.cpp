@@ -10,11 +10,12 @@
 #include "core/window/lst_dialog.h"
 #include "core/window/viewer_session.h"
 #include "platform/msgbox.h"
+#include "common/ui/popup_focus.h"
 
 namespace lst::core {
 
 bool CLSTDialog::HasFocusIn(wxWindow* window) {
-  wxWindow* focus = wxWindow::FindFocus();
+  wxWindow* focus = lst::ui::FocusedWindow();
   return window != nullptr && focus != nullptr &&
          (focus == window || window->IsDescendant(focus));
 }

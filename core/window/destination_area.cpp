@@ -12,6 +12,7 @@
 #include "platform/codepage.h"
 #include "platform/msgbox.h"
 #include "platform/winver.h"
+#include "common/ui/popup_focus.h"
 
 namespace lst::core {
 
@@ -400,7 +401,7 @@ void CLSTDialog::OnSelectedListChanged(DestKind kind) {
   wxListCtrl* other = DestinationList(mail ? DestKind::kFax : DestKind::kMail);
   if (list == nullptr || other == nullptr) return;
   size_t count = SelectedIndexes(list).size();
-  bool focused = wxWindow::FindFocus() == list;
+  bool focused = lst::ui::FocusedWindow() == list;
   if (count == 1 && !focused) (mail ? m_bMailDeleteTarget : m_bFaxDeleteTarget) = 1;
   EnableControl(this, mail ? kIdRemoveEmail : kIdRemoveFax, count > 0);
   EnableControl(this, mail ? kIdRemoveFax : kIdRemoveEmail, !SelectedIndexes(other).empty());
@@ -466,7 +467,7 @@ std::unique_ptr<wxMenu> CLSTDialog::PrepareSelectedListMenu(DestKind kind, bool 
 void CLSTDialog::OnSelectedListContextMenu(DestKind kind, bool fromKeyboard) {
   wxPoint at;
   if (std::unique_ptr<wxMenu> menu = PrepareSelectedListMenu(kind, fromKeyboard, &at))
-    PopupMenu(menu.get(), at);
+    lst::ui::PopupMenuKeepingFocus(this, menu.get(), at);
 }
 
 }  // namespace lst::core

@@ -16,6 +16,7 @@
 #include "core/window/viewer_session.h"
 #include "platform/codepage.h"
 #include "platform/msgbox.h"
+#include "common/ui/popup_focus.h"
 
 namespace lst::core {
 
@@ -254,7 +255,7 @@ void CLSTDialog::OnDragCaptureLost(wxMouseCaptureLostEvent&) {
 namespace {
 // The window that takes the focus: the event names it where the toolkit knows it.
 wxWindow* FocusTaker(const wxFocusEvent& event) {
-  return event.GetWindow() != nullptr ? event.GetWindow() : wxWindow::FindFocus();
+  return event.GetWindow() != nullptr ? event.GetWindow() : lst::ui::FocusedWindow();
 }
 }  // namespace
 
@@ -334,7 +335,7 @@ void CLSTDialog::OnSelectAll(wxCommandEvent&) {
   m_bSelectAllRunning = 1;
   wxBusyCursor wait;
   // 2
-  wxWindow* focus = wxWindow::FindFocus();
+  wxWindow* focus = lst::ui::FocusedWindow();
   bool destinationFocus = IsDestinationList(*this, focus);
   if (Holds(m_selectedFax, focus))
     SelectAllItems(m_selectedFax);

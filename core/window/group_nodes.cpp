@@ -9,6 +9,7 @@
 #include "core/window/viewer_session.h"
 #include "platform/codepage.h"
 #include "platform/printers.h"
+#include "common/ui/popup_focus.h"
 
 namespace lst::core {
 
@@ -110,7 +111,7 @@ void CLSTDialog::UpdateSelectionCounter() {
   in.contacts = lang.Text(nullptr, 367);
   in.groups = lang.Text(nullptr, 368);
   in.members = lang.Text(nullptr, 369);
-  wxWindow* focus = wxWindow::FindFocus();
+  wxWindow* focus = lst::ui::FocusedWindow();
   in.destinationFocus =
       focus != nullptr && (focus->GetId() == kIdSelectedFax || focus->GetId() == kIdSelectedEmail);
   if (in.destinationFocus) {

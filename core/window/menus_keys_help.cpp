@@ -17,6 +17,7 @@
 #include "platform/env.h"
 #include "platform/msgbox.h"
 #include "platform/winver.h"
+#include "common/ui/popup_focus.h"
 
 namespace lst::core {
 
@@ -166,7 +167,7 @@ void CLSTDialog::TrimContextMenu(wxMenu& popup) {
 void CLSTDialog::TrackContextMenu(wxMenu& popup, const wxPoint& screenPoint,
                                   const MenuItems& items) {
   ApplyMenuItems(popup, items);
-  PopupMenu(&popup, ScreenToClient(screenPoint));
+  lst::ui::PopupMenuKeepingFocus(this, &popup, ScreenToClient(screenPoint));
 }
 
 void CLSTDialog::TrackTreeContextMenu(wxMenu& popup, const wxPoint& screenPoint,
@@ -177,7 +178,7 @@ void CLSTDialog::TrackTreeContextMenu(wxMenu& popup, const wxPoint& screenPoint,
     return;
   }
   ApplyMenuItems(popup, items);
-  PopupMenu(&popup, ScreenToClient(screenPoint));
+  lst::ui::PopupMenuKeepingFocus(this, &popup, ScreenToClient(screenPoint));
 }
 
 void CLSTDialog::OnContactListContextMenu(const wxPoint& screenPoint, bool byKey) {
@@ -289,7 +290,7 @@ void CLSTDialog::OnActivate(wxActivateEvent& event) {
 void CLSTDialog::OnCharHook(wxKeyEvent& event) {
   int key = event.GetKeyCode();
   if (key == WXK_WINDOWS_MENU || key == WXK_MENU) {
-    wxWindow* focus = wxWindow::FindFocus();
+    wxWindow* focus = lst::ui::FocusedWindow();
     int control = ControlIdOf(focus);
     if (control == kIdContactList) {
       OnContactListContextMenu(wxDefaultPosition, true);

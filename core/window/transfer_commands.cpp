@@ -17,6 +17,7 @@
 #include "core/window/viewer_session.h"
 #include "platform/codepage.h"
 #include "platform/msgbox.h"
+#include "common/ui/popup_focus.h"
 
 namespace lst::core {
 
@@ -148,7 +149,7 @@ void CLSTDialog::EnablePaste(bool enable) {
     m_toolBar->EnableTool(m_toolBar->GetToolByPos(3)->GetId(), enable);
 }
 
-bool CLSTDialog::TreeFocused() const { return wxWindow::FindFocus() == m_treeCtrl; }
+bool CLSTDialog::TreeFocused() const { return lst::ui::FocusedWindow() == m_treeCtrl; }
 
 void CLSTDialog::CopyToClipboard() { CopyToClipboard(TreeFocused()); }
 
@@ -182,7 +183,7 @@ void CLSTDialog::CopyToClipboard(bool treeFocus) {
 }
 
 void CLSTDialog::PasteFromClipboard() {
-  wxWindow* focus = wxWindow::FindFocus();
+  wxWindow* focus = lst::ui::FocusedWindow();
   if (focus == m_treeCtrl || focus == m_contactList) PasteFromClipboard(focus == m_treeCtrl);
 }
 
@@ -225,7 +226,7 @@ void CLSTDialog::PasteFromClipboard(bool /*treeFocus*/) {
 }
 
 void CLSTDialog::DeleteSelectedItems() {
-  wxWindow* focus = wxWindow::FindFocus();
+  wxWindow* focus = lst::ui::FocusedWindow();
   if (focus == m_treeCtrl || focus == m_contactList) {
     DeleteSelectedItems(focus == m_treeCtrl);
   } else {
@@ -336,7 +337,7 @@ void CLSTDialog::OnExportVCard() {
   // The first selected row of the focused list: the contact list, else
   // Selected E-Mail, else Selected Fax.
   std::vector<int32_t> keys = SelectedRowKeys();
-  if (wxWindow::FindFocus() == m_contactList && !keys.empty()) {
+  if (lst::ui::FocusedWindow() == m_contactList && !keys.empty()) {
     source.key = keys.front();
   } else {
     for (auto [list, rows] : {std::pair{m_selectedEmail, &m_destLists.mailRows},

@@ -24,6 +24,7 @@
 #include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "platform/winver.h"
+#include "common/ui/popup_focus.h"
 
 namespace lst::mngr {
 namespace {
@@ -1111,7 +1112,7 @@ void CMNGRFind::OnClose(wxCloseEvent& event) {
 
 void CMNGRFind::OnCharHook(wxKeyEvent& event) {
   const int key = event.GetKeyCode();
-  wxWindow* focus = FindFocus();
+  wxWindow* focus = lst::ui::FocusedWindow();
   if (key == WXK_ESCAPE) {
     if (!SearchRunning()) OnCloseButton();
     return;

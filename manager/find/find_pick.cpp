@@ -14,6 +14,7 @@
 #include "platform/msgbox.h"
 #include "platform/printers.h"
 #include "platform/winver.h"
+#include "common/ui/popup_focus.h"
 
 namespace lst::mngr {
 namespace {
@@ -224,7 +225,7 @@ void CMNGRFind::ClearSelectedLists() {
 }
 
 void CMNGRFind::OnRemoveCommand() {
-  wxWindow* focus = FindFocus();
+  wxWindow* focus = lst::ui::FocusedWindow();
   if (focus == results_) DeleteSelectedResults();
   else if (selFax_ && focus == selFax_) RemoveSelectedFaxDestinations();
   else if (selMail_ && focus == selMail_) RemoveSelectedEmailDestinations();
@@ -350,7 +351,7 @@ void CMNGRFind::ShowContextMenu(wxWindow* list, wxContextMenuEvent& event) {
     else
       at = lc->ClientToScreen(wxPoint(lc->GetClientSize().x / 2, lc->GetClientSize().y / 2));
   }
-  PopupMenu(menu.get(), ScreenToClient(at));
+  lst::ui::PopupMenuKeepingFocus(this, menu.get(), ScreenToClient(at));
 }
 
 void CMNGRFind::OnResultsChanged() {

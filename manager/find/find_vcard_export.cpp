@@ -10,6 +10,7 @@
 #include "platform/scoped_library.h"
 #include "platform/env.h"
 #include "platform/msgbox.h"
+#include "common/ui/popup_focus.h"
 
 namespace lst::mngr {
 namespace {
@@ -69,7 +70,7 @@ bool CMNGRFind::WriteVCard(const ContactRecord& rec, const char* displayName,
 }
 
 void CMNGRFind::OnExportVCard() {
-  wxWindow* focus = FindFocus();
+  wxWindow* focus = lst::ui::FocusedWindow();
   for (wxListCtrl* list : {static_cast<wxListCtrl*>(results_), static_cast<wxListCtrl*>(selFax_),
                            static_cast<wxListCtrl*>(selMail_)})
     if (list && focus == list) return ExportToVCard(list);

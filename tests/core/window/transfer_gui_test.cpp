@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +106,30 @@ TEST_F(TransferGuiTest, VCardExportAndImportThroughTheFileDialogs) {
             "TEL;TYPE=WORK,FAX:0301\r\nEND:VCARD\r\n");
   EXPECT_TRUE(imported);
   EXPECT_EQ(Count("ImportConDB"), 1);
+  EXPECT_TRUE(rec.boxes.empty()) << rec.boxes.front().text;
+}
+
+// The list's context menu exports the row of the list that had the focus when
+// the menu opened (while a menu is up, GTK gives its owner as the focus).
+TEST_F(TransferGuiTest, VCardExportFromTheListsContextMenu) {
+  BoxRecorder rec;
+  std::string out = temp_ + "/menu.vcf";
+  bool ran = false;
+  Run({[&](CLSTDialog& d) { return ShowPrivateRows(d, {0}); },
+       [&](CLSTDialog& d) {
+         if (!ListFocused(d)) return false;
+         lst::ui::CallAfter([&] {
+           // While the menu is up: its command, then Escape closes it.
+           ran = true;
+           wxTEST_DIALOG(lst::test::Command(&d, kCmdVCardExport),
+                         wxExpectModal<wxFileDialog>(wxString::FromUTF8(out)));
+           wxUIActionSimulator().Char(WXK_ESCAPE);
+         });
+         d.OnContactListContextMenu(wxDefaultPosition, true);
+         return true;
+       }});
+  EXPECT_TRUE(ran);
+  EXPECT_NE(lst::test::ReadFile(out).find("N:Lee;Ann;;;"), std::string::npos);
   EXPECT_TRUE(rec.boxes.empty()) << rec.boxes.front().text;
 }
 
