@@ -182,6 +182,7 @@ class CLSTDialogCore {
   uint8_t m_bFaxDeleteTarget = 0;
   // 1 while Select All selects rows.
   uint8_t m_bSelectAllRunning = 0;
+  uint8_t m_bKeepingSelection = 0;  // a sort puts the selection back on its rows
   // Set by the refresh command before it reselects the device book.
   int32_t m_bRefreshingDeviceBook = 0;
   int32_t m_nDeviceBookCapacity = 3000;

@@ -314,6 +314,7 @@ void CLSTDialog::OnTreeClick(wxMouseEvent& event) {
 
 void CLSTDialog::OnListItemChanged(wxListEvent& event) {
   event.Skip();
+  if (m_bKeepingSelection != 0) return;
   wxBusyCursor wait;
   if (m_bSelectAllRunning == 0) RefreshCommandState();
   UpdateSelectionCounter();

@@ -273,7 +273,13 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
                               int image);
   void SelectDefaultAddressBook();
   int ReadStartBookSetting(const char* iniPath, char* text);
+  // Sorts the rows; the selected and focused rows stay selected and focused
+  // wherever they move (rows selected is what was selected before a row was
+  // put in front of the others, when given).
   void SortContactList();
+  void SortContactList(const std::vector<const ContactListItem*>& selected,
+                       const ContactListItem* focused);
+  std::vector<const ContactListItem*> SelectedRows(const ContactListItem** focused) const;
   // Shows m_rows in the contact list, in their order: virtually in details
   // view, as inserted items in the other views.
   void ShowRows();

@@ -181,6 +181,8 @@ void CLSTDialog::OnNewContact() {
   auto record = std::make_unique<ContactRecord>();
   std::memset(record.get(), 0, sizeof *record);
   std::string book = lang->Text(OwnerHandle(), 59);
+  const ContactListItem* focused = nullptr;
+  std::vector<const ContactListItem*> selected = SelectedRows(&focused);
   if (add(record.get(), book.c_str(), static_cast<unsigned>(groupKey), 0) == 1) {
     // 7
     ComposeDisplayName(*record, m_nNameOrder);
@@ -201,7 +203,7 @@ void CLSTDialog::OnNewContact() {
   }
   // 8
   record.reset();
-  SortContactList();
+  SortContactList(selected, focused);
   manager.reset();
   lang.reset();
   RefreshCommandState();

@@ -217,10 +217,12 @@ void CLSTDialog::PasteFromClipboard(bool /*treeFocus*/) {
     return;
   }
   if (!m_clipboard.contacts) return;
+  const ContactListItem* focused = nullptr;
+  std::vector<const ContactListItem*> selected = SelectedRows(&focused);
   for (ContactListItem* row : r.rows) m_rows.insert(m_rows.begin(), row);
   if (!r.status.empty() && m_statusBar != nullptr && m_statusBar->GetFieldsCount() > 1)
     m_statusBar->SetStatusText(Wx(r.status), 1);
-  SortContactList();
+  SortContactList(selected, focused);
   EnableItem(kCmdSelectAll, true);
   m_contactList->SetFocus();
 }

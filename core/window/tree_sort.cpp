@@ -4,6 +4,7 @@
 #include <wx/treectrl.h>
 
 #include <cstdio>
+#include <unordered_set>
 
 #include "common/controls/colored_list.h"
 #include "common/langmodule.h"
@@ -182,9 +183,41 @@ void CLSTDialog::SaveDefaultAddressBook() {
 
 // --- sorting ---
 
+std::vector<const ContactListItem*> CLSTDialog::SelectedRows(const ContactListItem** focused) const {
+  std::vector<const ContactListItem*> rows;
+  *focused = nullptr;
+  if (m_contactList == nullptr) return rows;
+  for (long i = m_contactList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i >= 0;
+       i = m_contactList->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+    if (static_cast<size_t>(i) < m_rows.size()) rows.push_back(m_rows[static_cast<size_t>(i)]);
+  long f = m_contactList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+  if (f >= 0 && static_cast<size_t>(f) < m_rows.size()) *focused = m_rows[static_cast<size_t>(f)];
+  return rows;
+}
+
 void CLSTDialog::SortContactList() {
+  const ContactListItem* focused = nullptr;
+  std::vector<const ContactListItem*> selected = SelectedRows(&focused);
+  SortContactList(selected, focused);
+}
+
+void CLSTDialog::SortContactList(const std::vector<const ContactListItem*>& selected,
+                                 const ContactListItem* focused) {
   SortListItems(m_rows, TheApp().m_nSortField);
   ShowRows();
+  if (m_contactList == nullptr || (selected.empty() && focused == nullptr)) return;
+  // The list keeps states by position: they go back to their rows, with no
+  // item-changed handling (the selection itself has not changed).
+  std::unordered_set<const ContactListItem*> wanted(selected.begin(), selected.end());
+  m_bKeepingSelection = 1;
+  for (long i = 0, n = static_cast<long>(m_rows.size()); i < n; ++i) {
+    const ContactListItem* row = m_rows[static_cast<size_t>(i)];
+    long state = (wanted.count(row) != 0 ? wxLIST_STATE_SELECTED : 0) |
+                 (row == focused ? wxLIST_STATE_FOCUSED : 0);
+    if (m_contactList->GetItemState(i, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED) != state)
+      m_contactList->SetItemState(i, state, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  }
+  m_bKeepingSelection = 0;
 }
 
 void CLSTDialog::ShowRows() {

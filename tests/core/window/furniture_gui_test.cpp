@@ -299,6 +299,16 @@ TEST_F(FurnitureTest, SortByAndHeaderClicksSortTheRows) {
       s += dialog_->m_contactList->GetItemText(i).utf8_string()[0];
     return s;
   };
+  // First letters of the selected rows, and of the focused one.
+  auto selected = [&] {
+    std::string s;
+    wxListCtrl* list = dialog_->m_contactList;
+    for (long i = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i >= 0;
+         i = list->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+      s += list->GetItemText(i).utf8_string()[0];
+    long f = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    return s + "/" + (f >= 0 ? list->GetItemText(f).utf8_string().substr(0, 1) : "");
+  };
   auto click = [&](int column) {
     wxListEvent e(wxEVT_LIST_COL_CLICK, kIdContactList);
     e.m_col = column;
@@ -310,13 +320,19 @@ TEST_F(FurnitureTest, SortByAndHeaderClicksSortTheRows) {
     dialog_->m_rows = {new ContactListItem(c), new ContactListItem(a), new ContactListItem(b)};
     dialog_->SortContactList();
     EXPECT_EQ(order(), "aBc");
+    // The selection and the focus stay on their rows.
+    dialog_->m_contactList->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                         wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    dialog_->m_contactList->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     Command(f, kCmdSortByFax);
     EXPECT_EQ(order(), "Bca");
+    EXPECT_EQ(selected(), "Ba/a");
     wxMenuBar* bar = f->GetMenuBar();
     EXPECT_TRUE(bar->IsChecked(kCmdSortByFax));
     EXPECT_FALSE(bar->IsChecked(kCmdSortByName));
     Command(f, kCmdSortDescending);
     EXPECT_EQ(order(), "acB");
+    EXPECT_EQ(selected(), "aB/a");
     EXPECT_TRUE(bar->IsChecked(kCmdSortDescending));
     EXPECT_FALSE(bar->IsChecked(kCmdSortAscending));
     // The Fax header again: ascending; the Name header: by name, order kept.
@@ -325,6 +341,7 @@ TEST_F(FurnitureTest, SortByAndHeaderClicksSortTheRows) {
     EXPECT_TRUE(bar->IsChecked(kCmdSortAscending));
     click(2);
     EXPECT_EQ(order(), "cBa");
+    EXPECT_EQ(selected(), "Ba/a");
     EXPECT_TRUE(bar->IsChecked(kCmdSortByEmail));
     EXPECT_FALSE(bar->IsChecked(kCmdSortByFax));
     // The views open the node again, so their order is checked on a store book
