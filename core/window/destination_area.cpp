@@ -273,7 +273,11 @@ void CLSTDialog::OnListDoubleClick() {
       }
     return;
   }
-  if (selected.size() != 1 || Session().selectionMode == 0) return;
+  if (selected.size() != 1) return;
+  if (Session().selectionMode == 0) {
+    OnProperties();
+    return;
+  }
   long index = selected[0];
   if (static_cast<size_t>(index) >= m_rows.size()) return;
   int image = m_rows[static_cast<size_t>(index)]->Image;

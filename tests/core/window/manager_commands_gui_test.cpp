@@ -329,6 +329,9 @@ TEST_F(ManagerCommandsTest, PropertiesOfAContactRow) {
         EXPECT_EQ(Calls(), "contact 1 Private Address Book 0 1\n");
         // The list is filled anew with the edited row selected.
         EXPECT_EQ(dialog_->m_contactList->GetSelectedItemCount(), 1);
+        // Outside selection mode a double-click opens the row's properties.
+        dialog_->OnListDoubleClick();
+        EXPECT_EQ(Calls(), "contact 1 Private Address Book 0 1\n");
         return true;
       }});
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
