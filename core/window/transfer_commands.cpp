@@ -278,7 +278,8 @@ void CLSTDialog::DeleteSelectedItems(bool treeFocus) {
     return end();
   }
   if (ShowLangMessage(143, 145, MB_YESNO | MB_ICONQUESTION) != IDYES) {
-    SetEditCommands(EditArgsOf(NodeRuleOf(NodeRefOf(node)), Clipboard()));
+    // The rows stay selected: their commands stay at hand.
+    SetEditCommands(0, 0, keys.size() == 1 ? 1 : 0, 1, 1, 0);
     g_bWorkerBusy = 0;
     return;
   }

@@ -324,14 +324,26 @@ TEST_F(PickTest, DeleteFollowsTheDestinationLists) {
        [&](wxFrame* f) {
          // The contact list focused: the contacts' deletion asks first.
          if (!focused(dialog_->m_contactList)) return false;
-         SelectKeys({2});
-         Command(f, kCmdDelete);
-         EXPECT_EQ(dialog_->m_selectedFax->GetItemCount(), 1);
-         EXPECT_EQ(dialog_->m_rows.size(), 4u);
+         wxMenuBar* bar = f->GetMenuBar();
+         for (bool properties : {true, false}) {
+           if (properties)
+             SelectKeys({2});
+           else
+             SelectKeys({2, 3});
+           Command(f, kCmdDelete);
+           EXPECT_EQ(dialog_->m_selectedFax->GetItemCount(), 1);
+           EXPECT_EQ(dialog_->m_rows.size(), 4u);
+           // Answered No: the selected rows keep Delete and Copy.
+           EXPECT_EQ(bar->IsEnabled(kCmdProperties), properties);
+           EXPECT_TRUE(bar->IsEnabled(kCmdDelete));
+           EXPECT_TRUE(bar->IsEnabled(kCmdCopy));
+           EXPECT_FALSE(bar->IsEnabled(kCmdPaste));
+           EXPECT_FALSE(bar->IsEnabled(kCmdNewContact));
+         }
          Command(f, kCmdExit);
          return true;
        }});
-  ASSERT_EQ(boxes.boxes.size(), 1u);
+  ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_EQ(boxes.boxes[0].text, "Delete the selected contacts?");
 }
 
