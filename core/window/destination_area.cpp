@@ -252,6 +252,7 @@ void CLSTDialog::OnSelectButton(DestKind kind) {
     ShowDestinationLimitMessage();
     break;
   }
+  SetEditCommands(0, 0, 0, 0, 0, 0);
 }
 
 void CLSTDialog::OnListDoubleClick() {
@@ -365,6 +366,7 @@ void CLSTDialog::RemoveSelectedDestinations(DestKind kind) {
   g_bWorkerBusy.store(0);
   list->SetFocus();
   UpdateSelectionCounter();
+  SetEditCommands(0, 0, 0, 0, 0, 0);
 }
 
 bool CLSTDialog::UpdateOkButton() {
@@ -405,8 +407,12 @@ void CLSTDialog::OnSelectedListChanged(DestKind kind) {
   wxListCtrl* other = DestinationList(mail ? DestKind::kFax : DestKind::kMail);
   if (list == nullptr || other == nullptr) return;
   size_t count = SelectedIndexes(list).size();
-  bool focused = lst::ui::FocusedWindow() == list;
+  bool focused = HasFocusIn(list);
   if (count == 1 && !focused) (mail ? m_bMailDeleteTarget : m_bFaxDeleteTarget) = 1;
+  if (count > 0)
+    SetEditCommands(0, 0, count == 1 && focused ? 1 : 0, 1, 0, 0);
+  else if (focused)
+    SetEditCommands(0, 0, 0, 0, 0, 0);
   EnableControl(this, mail ? kIdRemoveEmail : kIdRemoveFax, count > 0);
   EnableControl(this, mail ? kIdRemoveFax : kIdRemoveEmail, !SelectedIndexes(other).empty());
   UpdateSelectionCounter();
@@ -418,9 +424,12 @@ void CLSTDialog::OnSelectedListSetFocus(DestKind kind) {
   wxListCtrl* other = DestinationList(mail ? DestKind::kFax : DestKind::kMail);
   if (list == nullptr || other == nullptr) return;
   for (long i : SelectedIndexes(other)) other->SetItemState(i, 0, wxLIST_STATE_SELECTED);
-  EnableControl(this, mail ? kIdRemoveEmail : kIdRemoveFax, !SelectedIndexes(list).empty());
+  size_t count = SelectedIndexes(list).size();
+  EnableControl(this, mail ? kIdRemoveEmail : kIdRemoveFax, count > 0);
+  SetEditCommands(-1, -1, count == 1 ? 1 : 0, count > 0 ? 1 : 0, -1, -1);
   EnableControl(this, mail ? kIdRemoveFax : kIdRemoveEmail, false);
   UpdateSelectionCounter();
+  UpdateSelectAllCommand();
 }
 
 void CLSTDialog::OnSelectedListKillFocus(DestKind kind, wxWindow* next) {

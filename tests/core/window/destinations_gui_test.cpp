@@ -261,6 +261,47 @@ TEST_F(PickTest, DropAndTreePickOverTheLimit) {
   }
 }
 
+// The edit commands follow the Selected lists: off after a pick, Delete (and
+// Properties for one row) with rows selected there, Select All with the focus
+// there, all off after a removal.
+TEST_F(PickTest, SelectedListsSetTheEditCommands) {
+  lst::test::BoxRecorder boxes;
+  auto on = [&](wxFrame* f, int id) { return f->GetMenuBar()->IsEnabled(id); };
+  Run({[&](wxFrame* f) {
+         Open(dialog_->m_privateItem, kNodePrivateContacts);
+         SelectKeys({1, 2});
+         Press(f, kIdSelectFax);
+         for (int id : {kCmdNewContact, kCmdProperties, kCmdDelete, kCmdCopy, kCmdPaste})
+           EXPECT_FALSE(on(f, id)) << id;
+         // The root shows no rows: Select All is off until a Selected list has the focus.
+         dialog_->m_treeCtrl->SelectItem(dialog_->m_treeCtrl->GetRootItem());
+         EXPECT_FALSE(on(f, kCmdSelectAll));
+         dialog_->m_selectedFax->SetFocus();
+         return true;
+       },
+       [&](wxFrame* f) {
+         if (!CLSTDialog::HasFocusIn(dialog_->m_selectedFax)) return false;
+         // Without a window manager the focus events do not come: the list's
+         // own handler as the event runs it.
+         dialog_->OnSelectedListSetFocus(lst::destinations::DestKind::kFax);
+         EXPECT_TRUE(on(f, kCmdSelectAll));
+         dialog_->m_selectedFax->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+         EXPECT_TRUE(on(f, kCmdDelete));
+         EXPECT_TRUE(on(f, kCmdProperties));
+         EXPECT_FALSE(on(f, kCmdCopy));
+         dialog_->m_selectedFax->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+         EXPECT_TRUE(on(f, kCmdDelete));
+         EXPECT_FALSE(on(f, kCmdProperties));
+         Press(f, kIdRemoveFax);
+         EXPECT_EQ(dialog_->m_selectedFax->GetItemCount(), 0);
+         for (int id : {kCmdNewContact, kCmdProperties, kCmdDelete, kCmdCopy, kCmdPaste})
+           EXPECT_FALSE(on(f, id)) << id;
+         Command(f, kCmdExit);
+         return true;
+       }});
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+}
+
 // Delete removes destinations, not contacts, while a Selected list is its
 // target: by focus, by a row chosen in a list without the focus, and by the
 // Delete key's release; with the contact list focused it deletes contacts.
