@@ -186,7 +186,7 @@ std::string CLSTDialog::AskExportPath(const LangModule& lang) {
   wxFileDialog dialog(this, Wx(lang.Text(OwnerHandle(), 76)), wxEmptyString, wxEmptyString,
                       Wx(CsvFilter(lang, OwnerHandle())), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dialog.ShowModal() != wxID_OK) return {};
-  std::string path = Ansi(dialog.GetPath());
+  std::string path = ChosenPath(dialog);
   if (path.find('.', path.rfind('/') + 1) == std::string::npos) path += ".csv";
   return path;
 }
@@ -194,7 +194,7 @@ std::string CLSTDialog::AskExportPath(const LangModule& lang) {
 std::string CLSTDialog::AskImportPath(const LangModule& lang) {
   wxFileDialog dialog(this, Wx(lang.Text(OwnerHandle(), 72)), wxEmptyString, wxEmptyString,
                       Wx(CsvFilter(lang, OwnerHandle())), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  return dialog.ShowModal() == wxID_OK ? Ansi(dialog.GetPath()) : std::string();
+  return dialog.ShowModal() == wxID_OK ? ChosenPath(dialog) : std::string();
 }
 
 // --- export ---

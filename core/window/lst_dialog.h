@@ -50,6 +50,7 @@ struct CsvImportFiles;
 class wxTreeItemId;
 class wxTreeEvent;
 class wxContextMenuEvent;
+class wxFileDialog;
 class wxMenuEvent;
 class wxKeyEvent;
 class wxHtmlHelpController;
@@ -142,6 +143,9 @@ struct CsvImportJob;
 // The CSV workers: each frees its job and clears g_bWorkerBusy at its end.
 void ExportCsvThreadProc(CsvExportJob* job);
 void ImportCsvThreadProc(CsvImportJob* job);
+
+// The path a file dialog was answered with, as the file system spells it.
+std::string ChosenPath(const wxFileDialog& dialog);
 
 class CLSTDialog : public wxFrame, public CLSTDialogCore {
  public:

@@ -29,13 +29,6 @@ wxString Wx(const std::string& ansi) {
   return wxString::FromUTF8(lst::cp::AnsiToUtf8(ansi).c_str());
 }
 
-// The chosen path: the native dialog's, else what SetPath gave the base class
-// (a dialog answered without being shown).
-std::string ChosenPath(const wxFileDialog& dialog) {
-  wxString path = dialog.GetPath();
-  if (path.empty()) path = dialog.wxFileDialogBase::GetPath();
-  return path.utf8_string();
-}
 
 // The progress dialog, with the window's folder as the viewer library's.
 class DeletingDialog : public CLSTDeleting {
@@ -51,6 +44,14 @@ class DeletingDialog : public CLSTDeleting {
 };
 
 }  // namespace
+
+// The native dialog's path, else what SetPath gave the base class (a dialog
+// answered without being shown).
+std::string ChosenPath(const wxFileDialog& dialog) {
+  wxString path = dialog.GetPath();
+  if (path.empty()) path = dialog.wxFileDialogBase::GetPath();
+  return path.utf8_string();
+}
 
 // The delete worker's window side.
 class DeleteWindowHost : public DeleteHost {

@@ -4,6 +4,8 @@
 #include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/testing.h>
 #include <wx/treectrl.h>
 
 #include <fcntl.h>
@@ -39,8 +41,13 @@ namespace {
 class CsvDialog : public lst::test::FolderDialog {
  public:
   explicit CsvDialog(const std::string& folder) : FolderDialog(folder, "CsvGuiTest") {}
-  std::string AskExportPath(const LangModule&) override { return exportPath; }
-  std::string AskImportPath(const LangModule&) override { return importPath; }
+  // Without a path set here, the window's own file dialogs ask.
+  std::string AskExportPath(const LangModule& lang) override {
+    return exportPath.empty() ? FolderDialog::AskExportPath(lang) : exportPath;
+  }
+  std::string AskImportPath(const LangModule& lang) override {
+    return importPath.empty() ? FolderDialog::AskImportPath(lang) : importPath;
+  }
   std::string exportPath, importPath;
 };
 
@@ -176,6 +183,34 @@ TEST_F(CsvGuiTest, ImportBuildsGroupNodesAndExportWritesThemBack) {
   EXPECT_NE(written.find("Team,1,1,r\r\nTeam,1,2,r\r\nIdle,2,0," + std::string(30, ',') + "\r\n"),
             std::string::npos)
       << written;
+}
+
+// The file dialogs' paths reach the file system as chosen, whatever the code
+// page: a folder with a Japanese name under code page 932.
+TEST_F(CsvGuiTest, FileDialogPathsInAFolderTheCodePageSpellsOtherwise) {
+  codePage_ = std::make_unique<lst::test::CodePageScope>(932);
+  BoxRecorder rec;
+  std::string folder = root_ + "/\xe3\x83\x89\xe3\x82\xad\xe3\x83\xa5\xe3\x83\xa1\xe3\x83\xb3\xe3\x83\x88";
+  fs::create_directories(folder);
+  std::string file = lst::test::WriteFile(root_ + "/book.csv", kHeader + Row(7, "A"));
+  Run({Do([&] {
+         dialog_->importPath = file;
+         dialog_->OnImportCsv();
+       }),
+       WorkerDone(), Do([&] {
+         dialog_->importPath.clear();
+         wxTEST_DIALOG(dialog_->OnExportCsv(),
+                       wxExpectModal<wxFileDialog>(wxString::FromUTF8(folder + "/out")));
+       }),
+       WorkerDone(), Do([&] {
+         fs::remove(Import());
+         wxTEST_DIALOG(dialog_->OnImportCsv(),
+                       wxExpectModal<wxFileDialog>(wxString::FromUTF8(folder + "/out.csv")));
+       }),
+       WorkerDone()});
+  EXPECT_TRUE(rec.boxes.empty()) << rec.boxes[0].text;
+  EXPECT_NE(lst::test::ReadFile(folder + "/out.csv").find(",1,,A,L,"), std::string::npos);
+  EXPECT_TRUE(fs::exists(Import()));  // read back from there
 }
 
 TEST_F(CsvGuiTest, CancelDuringImportKeepsTheRowsStored) {
