@@ -163,6 +163,10 @@ class CMNGRFind : public wxDialog, public FindSearchHost {
   void OnResultDoubleClick();
   // A Selected list gains or loses the focus (next: the window that gets it).
   void OnSelectedFocus(bool mail, bool gained, wxWindow* next);
+  // Dragging result rows: the drag starts, the button's release drops them
+  // where the pointer is (DropAt).
+  void OnResultBeginDrag(wxListEvent& event);
+  void OnLButtonUp(wxMouseEvent& event);
   // The drop of a dragged row at a screen point.
   void DropAt(const wxPoint& screen);
   void InsertFaxDestinationRow(FindResultRow* row);
@@ -248,9 +252,7 @@ class CMNGRFind : public wxDialog, public FindSearchHost {
   void ClearSelectedLists();
   void ShowContextMenu(wxWindow* list, wxContextMenuEvent& event);
   void OnResultsChanged();
-  void OnResultBeginDrag(wxListEvent& event);
   void OnMouseMove(wxMouseEvent& event);
-  void OnLButtonUp(wxMouseEvent& event);
 
   FindContactRequest request_;
   bool pickMode_;

@@ -266,6 +266,14 @@ void CMNGRFind::OnResultBeginDrag(wxListEvent& event) {
   dragging_ = true;
 }
 
+namespace {
+// The deepest window at a point is a list's row or header window, not the list.
+bool IsListWindow(const wxWindow* w) {
+  return w != nullptr && (dynamic_cast<const wxListCtrl*>(w) != nullptr ||
+                          dynamic_cast<const wxListCtrl*>(w->GetParent()) != nullptr);
+}
+}  // namespace
+
 void CMNGRFind::OnMouseMove(wxMouseEvent& event) {
   if (!dragging_ || !dragImage_) {
     event.Skip();
@@ -276,8 +284,7 @@ void CMNGRFind::OnMouseMove(wxMouseEvent& event) {
   wxWindow* under = wxFindWindowAtPoint(screen);
   dragImage_->Move(ScreenToClient(screen));
   dragImage_->Show();
-  SetCursor(dynamic_cast<wxListCtrl*>(under) ? wxCursor(wxCURSOR_ARROW)
-                                             : wxCursor(wxCURSOR_NO_ENTRY));
+  SetCursor(IsListWindow(under) ? wxCursor(wxCURSOR_ARROW) : wxCursor(wxCURSOR_NO_ENTRY));
 }
 
 void CMNGRFind::OnLButtonUp(wxMouseEvent& event) {
@@ -290,7 +297,7 @@ void CMNGRFind::OnLButtonUp(wxMouseEvent& event) {
     }
     SetCursor(wxNullCursor);
     wxWindow* under = wxFindWindowAtPoint(screen);
-    if (pickMode_ && dynamic_cast<wxListCtrl*>(under) && results_->GetSelectedItemCount() > 0)
+    if (pickMode_ && IsListWindow(under) && results_->GetSelectedItemCount() > 0)
       DropAt(screen);
     dragging_ = false;
     Update();

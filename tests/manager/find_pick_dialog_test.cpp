@@ -2,6 +2,7 @@
 // picks with the limit, removals and the focus rules, the menus, a drop, OK
 // writing the caller's file, and Close putting the viewer's pick back.
 #include <wx/image.h>
+#include <wx/uiaction.h>
 
 #include <cstring>
 
@@ -216,6 +217,29 @@ TEST_F(FindPickDialogTest, DropLeftOfSelectedFaxPicksFax) {
   EXPECT_EQ(dlg_->selMail_->GetItemCount(), 0);
   dlg_->DropAt(wxPoint(mail.x + 10, mail.y + 10));
   EXPECT_EQ(dlg_->selMail_->GetItemCount(), 1);
+}
+
+// A row dragged and released over Selected Fax is picked there (the window
+// under the pointer is the list's row window).
+TEST_F(FindPickDialogTest, ReleaseOverSelectedFaxPicksFax) {
+  lst::test::CodePageScope cp(1252);
+  OpenAndSearch();
+  SelectRows({"Bo"});
+  wxRect fax = dlg_->selFax_->GetScreenRect();
+  wxPoint middle(fax.x + fax.width / 2, fax.y + fax.height / 2);
+  wxUIActionSimulator().MouseMove(middle);
+  for (int i = 0; i < 50 && wxGetMousePosition() != middle; ++i) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(10);
+  }
+  ASSERT_EQ(wxGetMousePosition(), middle);
+  wxListEvent begin(wxEVT_LIST_BEGIN_DRAG, dlg_->results()->GetId());
+  begin.m_itemIndex = dlg_->results()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+  begin.SetEventObject(dlg_->results());
+  dlg_->OnResultBeginDrag(begin);
+  wxMouseEvent up(wxEVT_LEFT_UP);
+  dlg_->OnLButtonUp(up);
+  EXPECT_EQ(dlg_->selFax_->GetItemCount(), 1);
 }
 
 TEST_F(FindPickDialogTest, DoubleClickFollowsDestinationSelection) {
