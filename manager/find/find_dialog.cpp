@@ -1130,18 +1130,23 @@ void CMNGRFind::OnCharHook(wxKeyEvent& event) {
     else event.Skip();
     return;
   }
+  // The focus is the list or its row window.
+  auto in = [focus](wxWindow* list) {
+    return list != nullptr && focus != nullptr && (focus == list || list->IsDescendant(focus));
+  };
   if (event.ControlDown() && (key == 'A' || key == 'a')) {
     for (auto* list : {results_, selFax_, selMail_}) {
-      if (list && focus == list) {
+      if (in(list)) {
         for (long i = 0; i < list->GetItemCount(); ++i)
           list->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
         return;
       }
     }
   }
-  if (key == WXK_DELETE && focus == results_) {
-    DeleteSelectedResults();
-    return;
+  if (key == WXK_DELETE) {
+    if (in(results_)) return DeleteSelectedResults();
+    if (in(selFax_)) return RemoveSelectedFaxDestinations();
+    if (in(selMail_)) return RemoveSelectedEmailDestinations();
   }
   event.Skip();
 }

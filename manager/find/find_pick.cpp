@@ -226,9 +226,12 @@ void CMNGRFind::ClearSelectedLists() {
 
 void CMNGRFind::OnRemoveCommand() {
   wxWindow* focus = lst::ui::FocusedWindow();
-  if (focus == results_) DeleteSelectedResults();
-  else if (selFax_ && focus == selFax_) RemoveSelectedFaxDestinations();
-  else if (selMail_ && focus == selMail_) RemoveSelectedEmailDestinations();
+  auto in = [focus](wxWindow* list) {
+    return list != nullptr && focus != nullptr && (focus == list || list->IsDescendant(focus));
+  };
+  if (in(results_)) DeleteSelectedResults();
+  else if (in(selFax_)) RemoveSelectedFaxDestinations();
+  else if (in(selMail_)) RemoveSelectedEmailDestinations();
 }
 
 // ---------------------------------------------------------------- double click, dragging

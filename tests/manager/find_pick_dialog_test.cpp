@@ -242,6 +242,27 @@ TEST_F(FindPickDialogTest, ReleaseOverSelectedFaxPicksFax) {
   EXPECT_EQ(dlg_->selFax_->GetItemCount(), 1);
 }
 
+// Ctrl+A selects all rows of the focused Selected list and Delete removes them.
+TEST_F(FindPickDialogTest, KeysActOnTheFocusedSelectedList) {
+  lst::test::CodePageScope cp(1252);
+  OpenAndSearch();
+  SelectRows({"Anna", "Bo"});
+  dlg_->OnSelectFaxCommand();
+  ASSERT_EQ(dlg_->selFax_->GetItemCount(), 2);
+  dlg_->selFax_->SetFocus();
+  auto key = [&](int code, bool control) {
+    wxKeyEvent e(wxEVT_CHAR_HOOK);
+    e.m_keyCode = code;
+    e.m_controlDown = control;
+    e.SetEventObject(dlg_);
+    dlg_->GetEventHandler()->ProcessEvent(e);
+  };
+  key('A', true);
+  EXPECT_EQ(dlg_->selFax_->GetSelectedItemCount(), 2);
+  key(WXK_DELETE, false);
+  EXPECT_EQ(dlg_->selFax_->GetItemCount(), 0);
+}
+
 TEST_F(FindPickDialogTest, DoubleClickFollowsDestinationSelection) {
   lst::test::CodePageScope cp(1252);
   OpenAndSearch();
