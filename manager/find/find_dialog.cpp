@@ -637,6 +637,11 @@ bool CMNGRFind::OnInitDialog() {
     UpdateOkButton();
   }
   GetSizer()->SetSizeHints(this);
+  // The picks so far, before any later step can stop the start.
+  if (pickMode_) {
+    if (!LoadDestinationLists(1)) return false;
+    UpdateOkButton();
+  }
   if (furiganaOn_) {
     bool found = false;
     tx7731_ = ReadSettingDword("TX7731", &found) == 1;
@@ -687,10 +692,6 @@ bool CMNGRFind::OnInitDialog() {
     }
   }
   fir_ = ReadSettingDword("Fir") == 1;
-  if (pickMode_) {
-    if (!LoadDestinationLists(1)) return false;
-    UpdateOkButton();
-  }
   return true;
 }
 

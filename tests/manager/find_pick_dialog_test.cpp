@@ -8,7 +8,9 @@
 
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "manager/editors/ldap_settings.h"
 #include "tests/manager/find_dialog_fixture.h"
+#include "tests/manager/ldap_fixture.h"
 
 namespace {
 
@@ -261,6 +263,29 @@ TEST_F(FindPickDialogTest, KeysActOnTheFocusedSelectedList) {
   EXPECT_EQ(dlg_->selFax_->GetSelectedItemCount(), 2);
   key(WXK_DELETE, false);
   EXPECT_EQ(dlg_->selFax_->GetItemCount(), 0);
+}
+
+// A server entry that cannot be read stops the start after the Selected lists
+// show the picks so far: they can be removed, and Close puts them back.
+TEST_F(FindPickDialogTest, BadServerEntryKeepsThePicksSoFar) {
+  lst::test::CodePageScope cp(1252);
+  ViewerPickedAnna();
+  lst::mngr::LdapServerSettings settings(Str(513), Str(502), Str(512));
+  ASSERT_TRUE(settings.EnsureList());
+  lst::mngr::LdapServer server;
+  server.server = "one.example";
+  ASSERT_EQ(settings.Append(server), lst::mngr::LdapSettingsResult::Ok);
+  ASSERT_TRUE(lst::test::DeleteServerValue(settings, 1, "LDAP Server"));
+  std::string before = lst::test::ReadFile(scratch_);
+  Open();
+  ASSERT_EQ(boxes_->boxes.size(), 1u);
+  EXPECT_EQ(boxes_->boxes[0].text, Str(342));
+  ASSERT_EQ(dlg_->selFax_->GetItemCount(), 1);
+  SelectAll(dlg_->selFax_);
+  dlg_->RemoveSelectedFaxDestinations();
+  EXPECT_EQ(dlg_->selFax_->GetItemCount(), 0);
+  dlg_->OnCloseButton();
+  EXPECT_EQ(lst::test::ReadFile(scratch_), before);
 }
 
 TEST_F(FindPickDialogTest, DoubleClickFollowsDestinationSelection) {
