@@ -576,13 +576,16 @@ void CMNGRSendingOptions::ToControls() {
   (values.faxMode == 1 ? ifax_ : g3_)->SetValue(true);
 }
 
-// Only the switch and its two texts can change; every other value stays as it
-// was given (a check box shows a stored value other than 0 or 1 as on, and the
+// Only the switch and its two texts can change, and the SEP and password be
+// cleared; every other value stays as it was given (a check box shows a stored value other than 0 or 1 as on, and the
 // stored byte is kept).
 void CMNGRSendingOptions::FromControls() {
   values.useSubAddSID = useSubAddress_->GetValue() ? 1 : 0;
   values.subAddress = ToAnsi(subAddress_->GetValue());
   values.senderId = ToAnsi(senderId_->GetValue());
+  // The SEP and the password are not edited here, but a refused one is cleared.
+  if (sep_->IsEmpty()) values.sep.clear();
+  if (password_->IsEmpty()) values.password.clear();
 }
 
 bool CMNGRSendingOptions::OnInitDialog() {

@@ -244,6 +244,35 @@ TEST_F(ContactSheetTest, UnchangedSaveKeepsEveryField) {
   }
 }
 
+// A blank SEP or password is refused once and cleared; the next OK takes the
+// cleared field and keeps the sub-address.
+TEST_F(ContactSheetTest, RefusedBlankSepOrPasswordIsClearedAndTaken) {
+  Cp(1252);
+  for (bool sep : {true, false}) {
+    SCOPED_TRACE(sep ? "SEP" : "password");
+    boxes_.boxes.clear();
+    ContactRecord stored = Stored();
+    Set(sep ? stored.Sep : stored.Password, "  ");
+    ContactPages pages;
+    RecordToPages(stored, kPrivateBook, pages);
+    Open(kPrivateBook, &pages);
+    ShowPage(sheet_->sendingOptions());
+    CMNGRSendingOptions* s = sheet_->sendingOptions();
+    EXPECT_FALSE(sheet_->OnOk());
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, Str(sep ? 207 : 208));
+    Pump();
+    EXPECT_TRUE((sep ? s->sep_ : s->password_)->IsEmpty());
+    ASSERT_TRUE(sheet_->OnOk()) << boxes_.boxes.back().text;
+    ContactRecord saved = stored;
+    PagesToRecord(sheet_->Values(), saved);
+    EXPECT_STREQ(saved.SubAddress, "12");
+    EXPECT_STREQ(sep ? saved.Sep : saved.Password, "");
+    sheet_->Destroy();
+    sheet_ = nullptr;
+  }
+}
+
 TEST_F(ContactSheetTest, SubAddressSwitch) {
   Cp(1252);
   ContactRecord stored = Stored();
