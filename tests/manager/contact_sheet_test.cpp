@@ -4,6 +4,8 @@
 #include "manager/editors/contact_sheet.h"
 
 #include <wx/bookctrl.h>
+#include <wx/fs_arc.h>
+#include <wx/html/helpdata.h>
 
 #include <dlfcn.h>
 
@@ -398,6 +400,17 @@ TEST_F(ContactSheetTest, HelpWithAndWithoutTheBook) {
   for (wxWindow* w : wxTopLevelWindows)
     if (w != sheet_) w->Close(true);
   Pump();
+}
+
+// The help book built into Common has a page for every context the program's
+// windows open it at.
+TEST_F(ContactSheetTest, BuiltHelpBookAnswersEveryContext) {
+  if (!wxFileSystem::HasHandlerForPath("book.htb#zip:page.html"))
+    wxFileSystem::AddHandler(new wxArchiveFSHandler);
+  wxHtmlHelpData book;
+  ASSERT_TRUE(book.AddBook(wxString::FromUTF8(common_ + "/" + Str(238))));
+  for (int context = 1000; context <= 1007; ++context)
+    EXPECT_FALSE(book.FindPageById(context).empty()) << context;
 }
 
 // The sheet run modally, as the export runs it: Escape cancels (also a read-only
