@@ -4,7 +4,9 @@
 // windows) is kept mapped (RTLD_NODELETE) and its ModuleAttach() is called at every
 // load that finds no earlier load of it still open (where Windows would map it anew)
 // so that it resets its module state; any other library is really unloaded by its
-// last FreeLibrary.
+// last FreeLibrary.  A library that exports "ModuleLoad" has it called after every
+// LoadLibrary of it, also while it is already loaded: each caller's load starts
+// from the state the library gives a new load.
 #pragma once
 #include "platform/wintypes.h"
 

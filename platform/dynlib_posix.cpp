@@ -48,19 +48,27 @@ HMODULE LoadLibrary(const char* fullPath) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  std::lock_guard<std::recursive_mutex> lock(g_mu);
-  void* handle = dlopen(fullPath, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
+  void* handle = nullptr;
+  void (*onLoad)() = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(g_mu);
+    handle = dlopen(fullPath, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+    if (auto attach = reinterpret_cast<void (*)()>(OwnSymbol(handle, "ModuleAttach"))) {
+      // Pin it: wx may still call into a library that had windows.
+      if (void* pinned = dlopen(fullPath, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) dlclose(pinned);
+      if (g_loads[handle]++ == 0) attach();
+    } else {
+      ++g_loads[handle];
+    }
+    onLoad = reinterpret_cast<void (*)()>(OwnSymbol(handle, "ModuleLoad"));
   }
-  if (auto attach = reinterpret_cast<void (*)()>(OwnSymbol(handle, "ModuleAttach"))) {
-    // Pin it: wx may still call into a library that had windows.
-    if (void* pinned = dlopen(fullPath, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) dlclose(pinned);
-    if (g_loads[handle]++ == 0) attach();
-  } else {
-    ++g_loads[handle];
-  }
+  // Outside the loader's lock: the hook may wait for the library's own lock,
+  // whose holder may be loading a library.
+  if (onLoad != nullptr) onLoad();
   return handle;
 }
 

@@ -197,6 +197,20 @@ LST_API int32_t Open(const char* fileName, char mode) {
   });
 }
 
+// Every load by a caller starts the enumerations afresh, also while another
+// caller keeps the library loaded.
+LST_API void ModuleLoad() {
+  std::lock_guard<std::mutex> lock(StoreMutex());
+  StoreState& s = State();
+  s.populateKey = 0;
+  s.groupNamePos = kFirstGroupPos;
+  s.oneTouchPos = kFirstSlotPos;
+  s.publicOneTouchPos = kFirstSlotPos;
+  s.findByPersonPos = kFirstSlotPos;
+  s.findByPersonMode = 0;
+  s.findDetailPos = kFirstSlotPos;
+}
+
 LST_API void Close() {
   std::lock_guard<std::mutex> lock(StoreMutex());
   CloseStoreFile();

@@ -8,6 +8,7 @@
 #include "manager/editors/ldap_settings.h"
 #include "manager/find/find_search.h"
 #include "platform/kobjects.h"
+#include "store/store_files.h"
 #include "tests/manager/find_host.h"
 #include "tests/manager/ldap_fixture.h"
 #include "tests/manager/find_store_fixture.h"
@@ -77,11 +78,11 @@ TEST_F(FindStoreWorkerTest, NothingFoundStoppedAndStoreFailure) {
   EXPECT_EQ(host_.rows.size(), 1u);
   EXPECT_TRUE(host_.messages.empty());
 
-  // A store that fails keeps what was listed and says so, never 212.
+  // A store that fails (the book is a folder: every read fails) says so, never 212.
   host_.rows.clear();
   ResetEvent(ev);
-  FindResultBatch batch{};
-  EXPECT_LT(api_.FindDetailContact(nullptr, 1, &batch, lst::test::kPrivate), 0);
+  std::filesystem::remove(Path(lst::test::kPrivate));
+  std::filesystem::create_directory(Path(lst::test::kPrivate));
   Run({{kAttrName, "anna", kMatchContains}});
   EXPECT_TRUE(host_.rows.empty());
   EXPECT_EQ(host_.messages, std::vector<unsigned>{kMsgStoreReadFailed});

@@ -236,6 +236,32 @@ TEST_P(StoreSearchTest, FailuresAreReportedAndStayUntilReload) {
   api_.Close();
 }
 
+// Each caller's load starts afresh, also while another caller keeps the library
+// loaded: a search given up half-way is not continued, a failed one not kept.
+TEST_P(StoreSearchTest, EachLoadStartsTheSearchAfresh) {
+  ContactFileFixture file;
+  file.Slot(1, "Ann", "Lee");
+  file.Slot(2, "Ann", "Ray");
+  Write(kPrivate, file.Build());
+  auto list = Criteria({{kFirstNameLabel, "Ann", kMatchEquals}});
+  auto firstHit = [&] {
+    HMODULE caller = LoadLibrary((common_ + "/lststore.so").c_str());
+    OpenBook(kPrivate, 'r');
+    std::memset(batch_.get(), 0, sizeof(FindResultBatch));
+    int32_t r = api_.FindDetailContact(list.data(), 1, batch_.get(), kPrivate);
+    int32_t key = r == 1 ? batch_->ContactKey : r;
+    api_.Close();
+    FreeLibrary(caller);
+    return key;
+  };
+  EXPECT_EQ(firstHit(), 1);
+  EXPECT_EQ(firstHit(), 1);  // the first search stopped after its first hit
+  OpenBook(kPrivate, 'r');
+  EXPECT_EQ(api_.FindDetailContact(list.data(), 2, batch_.get(), kPrivate), -8);
+  api_.Close();
+  EXPECT_EQ(firstHit(), 1);
+}
+
 TEST_P(StoreSearchTest, MissingLanguageModuleForLabelsGivesMinus8WithoutABox) {
   ContactFileFixture file;
   file.Slot(1, "Ann", "Lee");
