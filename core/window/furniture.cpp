@@ -231,6 +231,7 @@ void CLSTDialog::FillUploadMenu() {
     upload->AppendRadioItem(kCmdUploadFirst + static_cast<int>(n), MenuText(menu.names[n]));
   m_nLastHighlightedCommand = kCmdUploadFirst;
   m_nCheckedUploadPosition = menu.checked;
+  m_probes.m_nCurrentDevice = menu.checked;  // the checked entry is the current device
   upload->Check(kCmdUploadFirst + menu.checked, true);
 }
 

@@ -128,6 +128,12 @@ TEST_F(DeviceChoiceTest, DiscoveryWithoutDevicesOrThrowing) {
 TEST_F(DeviceChoiceTest, UploadEntries) {
   lst::test::BoxRecorder boxes;
   Run({[&](wxFrame* f) {
+    // Right after the start the checked entry is the current device: choosing
+    // it deletes nothing.
+    int checked = dialog_->m_nCheckedUploadPosition;
+    EXPECT_EQ(dialog_->m_probes.m_nCurrentDevice, checked);
+    Command(f, kCmdUploadFirst + checked);
+    EXPECT_TRUE(CopyKept());
     setenv("LISTARA_TEST_DISCOVERY", "Last Selected IP=127.0.0.12", 1);
     Command(f, kCmdDeviceSetting);
     EXPECT_EQ(dialog_->m_probes.m_nCurrentDevice, 1);
