@@ -397,7 +397,8 @@ DWORD ProcGet(BoxSession* s, const std::string& pathAndQuery, int timeoutSeconds
     while (!cv.wait_for(lock, std::chrono::milliseconds(EngineTimings().watchSliceMs),
                         [&] { return done; })) {
       lock.unlock();
-      bool alive = Reachable(HostPart(s->Host), s->Port, EngineTimings().checkConnectMs);
+      // With its zone: a link-local address cannot be reached without it.
+      bool alive = Reachable(s->Host, s->Port, EngineTimings().checkConnectMs);
       lock.lock();
       if (!alive && !done) {
         req->abort = true;

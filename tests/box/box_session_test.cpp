@@ -145,6 +145,14 @@ TEST_F(BoxSecurity, DomainVersionAndRefresh) {
   std::strcpy(s_.Domain, "other");
   EXPECT_EQ(qzBoxGetSecuritySettings(&s_), 0u);
   EXPECT_STREQ(s_.Domain, "CORP.EXAMPLE");
+  {
+    // A domain the code page cannot spell is read with its characters replaced.
+    lst::test::CodePageScope cp(1252);
+    StartPeer(R"({"settings": {"AuthenticationDomainName": "\u6771\u4eac.EXAMPLE"}})");
+    std::strcpy(s_.Domain, "other");
+    EXPECT_EQ(qzBoxGetSecuritySettings(&s_), 0u);
+    EXPECT_STREQ(s_.Domain, "??.EXAMPLE");
+  }
 
   // No header version: the reply is refused before anything else is read.
   StartPeer(R"({"replies": {"/StowlyBox/boxnwGetSecuritySetting":
