@@ -11,6 +11,12 @@ bool g_popupUp = false;
 
 wxWindow* FocusedWindow() { return g_popupUp ? g_focusAtPopup : wxWindow::FindFocus(); }
 
+bool FocusIn(const wxWindow* window) {
+  wxWindow* focus = FocusedWindow();
+  return window != nullptr && focus != nullptr &&
+         (focus == window || window->IsDescendant(focus));
+}
+
 bool PopupMenuKeepingFocus(wxWindow* owner, wxMenu* menu, const wxPoint& at) {
   wxWindow* savedFocus = g_focusAtPopup;
   bool savedUp = g_popupUp;

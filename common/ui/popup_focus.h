@@ -13,6 +13,9 @@ namespace lst::ui {
 // is up, the window that had it when the menu opened.
 wxWindow* FocusedWindow();
 
+// Whether FocusedWindow is window or one of its children (a list's row window).
+bool FocusIn(const wxWindow* window);
+
 // owner->PopupMenu(menu, at), keeping the focus for FocusedWindow meanwhile.
 bool PopupMenuKeepingFocus(wxWindow* owner, wxMenu* menu, const wxPoint& at = wxDefaultPosition);
 

@@ -6,19 +6,15 @@
 
 #include "common/controls/colored_list.h"
 #include "common/langmodule.h"
+#include "common/ui/popup_focus.h"
 #include "core/window/lang_strings.h"
 #include "core/window/lst_dialog.h"
 #include "core/window/viewer_session.h"
 #include "platform/msgbox.h"
-#include "common/ui/popup_focus.h"
 
 namespace lst::core {
 
-bool CLSTDialog::HasFocusIn(wxWindow* window) {
-  wxWindow* focus = lst::ui::FocusedWindow();
-  return window != nullptr && focus != nullptr &&
-         (focus == window || window->IsDescendant(focus));
-}
+bool CLSTDialog::HasFocusIn(wxWindow* window) { return lst::ui::FocusIn(window); }
 
 void CLSTDialog::SetEditCommands(int32_t newContact, int32_t newGroup, int32_t properties,
                                  int32_t del, int32_t copy, int32_t paste) {

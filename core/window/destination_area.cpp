@@ -6,13 +6,13 @@
 #include <wx/treectrl.h>
 
 #include "common/controls/colored_list.h"
+#include "common/ui/popup_focus.h"
 #include "core/window/lang_strings.h"
 #include "core/window/lst_dialog.h"
 #include "core/window/viewer_session.h"
 #include "platform/codepage.h"
 #include "platform/msgbox.h"
 #include "platform/winver.h"
-#include "common/ui/popup_focus.h"
 
 namespace lst::core {
 

@@ -4,12 +4,12 @@
 
 #include "common/controls/colored_list.h"
 #include "common/langmodule.h"
+#include "common/ui/popup_focus.h"
 #include "core/window/lang_strings.h"
 #include "core/window/lst_dialog.h"
 #include "core/window/viewer_session.h"
 #include "platform/codepage.h"
 #include "platform/printers.h"
-#include "common/ui/popup_focus.h"
 
 namespace lst::core {
 

@@ -11,13 +11,13 @@
 
 #include "common/controls/colored_list.h"
 #include "common/langmodule.h"
+#include "common/ui/popup_focus.h"
 #include "core/window/lang_strings.h"
 #include "core/window/lst_dialog.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
 #include "platform/msgbox.h"
 #include "platform/winver.h"
-#include "common/ui/popup_focus.h"
 
 namespace lst::core {
 

@@ -9,6 +9,7 @@
 #include <wx/utils.h>
 
 #include "common/controls/colored_list.h"
+#include "common/ui/popup_focus.h"
 #include "core/destinations/delete_contacts.h"
 #include "core/destinations/vcard_transfer.h"
 #include "core/window/lang_strings.h"
@@ -17,7 +18,6 @@
 #include "core/window/viewer_session.h"
 #include "platform/codepage.h"
 #include "platform/msgbox.h"
-#include "common/ui/popup_focus.h"
 
 namespace lst::core {
 
@@ -28,7 +28,6 @@ namespace {
 wxString Wx(const std::string& ansi) {
   return wxString::FromUTF8(lst::cp::AnsiToUtf8(ansi).c_str());
 }
-
 
 // The progress dialog, with the window's folder as the viewer library's.
 class DeletingDialog : public CLSTDeleting {
@@ -349,9 +348,11 @@ void CLSTDialog::OnExportVCard() {
       if (list == nullptr || !HasFocusIn(list)) continue;
       long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
       if (row < 0) continue;
-      if (static_cast<size_t>(row) < rows->size() && (*rows)[static_cast<size_t>(row)].item) {
-        source.key = (*rows)[static_cast<size_t>(row)].item->contactKey;
-        source.selEntryIndex = (*rows)[static_cast<size_t>(row)].item->entryIndex;
+      if (static_cast<size_t>(row) < rows->size()) {
+        if (const auto& item = (*rows)[static_cast<size_t>(row)].item) {
+          source.key = item->contactKey;
+          source.selEntryIndex = item->entryIndex;
+        }
       }
       break;
     }

@@ -577,8 +577,8 @@ void CMNGRSendingOptions::ToControls() {
 }
 
 // Only the switch and its two texts can change, and the SEP and password be
-// cleared; every other value stays as it was given (a check box shows a stored value other than 0 or 1 as on, and the
-// stored byte is kept).
+// cleared; every other value stays as it was given (a check box shows a stored
+// value other than 0 or 1 as on, and the stored byte is kept).
 void CMNGRSendingOptions::FromControls() {
   values.useSubAddSID = useSubAddress_->GetValue() ? 1 : 0;
   values.subAddress = ToAnsi(subAddress_->GetValue());

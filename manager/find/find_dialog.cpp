@@ -15,6 +15,7 @@
 #include "common/installfolder.h"
 #include "common/langmodule.h"
 #include "common/ui/dispatch.h"
+#include "common/ui/popup_focus.h"
 #include "manager/editors/ldap_settings.h"
 #include "manager/editors/xml_reader.h"
 #include "platform/codepage.h"
@@ -24,7 +25,6 @@
 #include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "platform/winver.h"
-#include "common/ui/popup_focus.h"
 
 namespace lst::mngr {
 namespace {
@@ -1131,13 +1131,10 @@ void CMNGRFind::OnCharHook(wxKeyEvent& event) {
     else event.Skip();
     return;
   }
-  // The focus is the list or its row window.
-  auto in = [focus](wxWindow* list) {
-    return list != nullptr && focus != nullptr && (focus == list || list->IsDescendant(focus));
-  };
+  using lst::ui::FocusIn;
   if (event.ControlDown() && (key == 'A' || key == 'a')) {
     for (auto* list : {results_, selFax_, selMail_}) {
-      if (in(list)) {
+      if (FocusIn(list)) {
         for (long i = 0; i < list->GetItemCount(); ++i)
           list->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
         return;
@@ -1145,9 +1142,9 @@ void CMNGRFind::OnCharHook(wxKeyEvent& event) {
     }
   }
   if (key == WXK_DELETE) {
-    if (in(results_)) return DeleteSelectedResults();
-    if (in(selFax_)) return RemoveSelectedFaxDestinations();
-    if (in(selMail_)) return RemoveSelectedEmailDestinations();
+    if (FocusIn(results_)) return DeleteSelectedResults();
+    if (FocusIn(selFax_)) return RemoveSelectedFaxDestinations();
+    if (FocusIn(selMail_)) return RemoveSelectedEmailDestinations();
   }
   event.Skip();
 }

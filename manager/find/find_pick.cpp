@@ -8,13 +8,13 @@
 #include <algorithm>
 
 #include "common/destinations/scratch_file.h"
+#include "common/ui/popup_focus.h"
 #include "manager/editors/selection_dialog.h"
 #include "manager/find/find_dialog.h"
 #include "platform/codepage.h"
 #include "platform/msgbox.h"
 #include "platform/printers.h"
 #include "platform/winver.h"
-#include "common/ui/popup_focus.h"
 
 namespace lst::mngr {
 namespace {
@@ -225,13 +225,10 @@ void CMNGRFind::ClearSelectedLists() {
 }
 
 void CMNGRFind::OnRemoveCommand() {
-  wxWindow* focus = lst::ui::FocusedWindow();
-  auto in = [focus](wxWindow* list) {
-    return list != nullptr && focus != nullptr && (focus == list || list->IsDescendant(focus));
-  };
-  if (in(results_)) DeleteSelectedResults();
-  else if (in(selFax_)) RemoveSelectedFaxDestinations();
-  else if (in(selMail_)) RemoveSelectedEmailDestinations();
+  using lst::ui::FocusIn;
+  if (FocusIn(results_)) DeleteSelectedResults();
+  else if (FocusIn(selFax_)) RemoveSelectedFaxDestinations();
+  else if (FocusIn(selMail_)) RemoveSelectedEmailDestinations();
 }
 
 // ---------------------------------------------------------------- double click, dragging

@@ -4,13 +4,13 @@
 #include <wx/utils.h>
 
 #include "common/store_api.h"
+#include "common/ui/popup_focus.h"
 #include "common/vcard/vcard_export.h"
 #include "manager/find/find_dialog.h"
 #include "manager/find/find_hits.h"
 #include "platform/scoped_library.h"
 #include "platform/env.h"
 #include "platform/msgbox.h"
-#include "common/ui/popup_focus.h"
 
 namespace lst::mngr {
 namespace {
