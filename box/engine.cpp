@@ -574,13 +574,13 @@ std::string EncodeQueryValue(const char* value) {
   std::string out;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(value); *p; ++p) {
     unsigned char c = *p;
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-        c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
+    // "&" ends the value, "#" the URL, a blank or control character the request line.
+    if (c == '&' || c == '#' || c == ' ' || c < 0x20 || c == 0x7F) {
       out += '%';
       out += kHex[c >> 4];
       out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
     }
   }
   return out;

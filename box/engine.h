@@ -61,7 +61,9 @@ void WriteBoxLog(const char* context, DWORD code);
 // Sets the last error and returns the code.
 DWORD Fail(DWORD code);
 
-// A query value with every byte but the unreserved ones percent-encoded.
+// A query value as it is, but for the bytes that would cut it short or break the
+// request line: "&", "#", blank and control characters go as "%XX" (upper-case hex).
+// "=", "%", "+", "/" and bytes from 0x80 up go as they are.
 std::string EncodeQueryValue(const char* value);
 // The request URL as the trace shows it: the value after "PWD=" as "X"s.
 std::string MaskPassword(const std::string& url);

@@ -281,17 +281,17 @@ TEST_F(BoxDownload, BoxTimeoutAndMissingImport) {
 TEST_F(BoxDownload, PasswordEncryptedWithTheDeviceKey) {
   StartDevice();
   StartPeer(std::string(R"({"settings": {"AuthenticationEnable": 1, "AuthenticationMethod": 0},
-    "accounts": [{"user": "kim", "password": "p&w d"}], "box_key": ")") +
+    "accounts": [{"user": "kim", "password": "p+w/d%="}], "box_key": ")") +
             BoxPeer::kBoxKeyHex + "\"}");
-  Script("dialog ok kim\tp&w d\t\n");
+  Script("dialog ok kim\tp+w/d%=\t\n");
   BoxRecorder boxes;
   EXPECT_TRUE(ctx_->Download());
-  EXPECT_EQ(AuthLines().back(), "AUTH UID=kim PWD=p&w d DOMAIN=None ENC=0");
+  EXPECT_EQ(AuthLines().back(), "AUTH UID=kim PWD=p+w/d%= DOMAIN=None ENC=0");
   SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\KANDRELDATA\\VQ\\Listara\\Info", "BoxPasswordKey",
           Unhex(BoxPeer::kBoxKeyHex), REG_BINARY);
   fs::remove(root_ + "/auth.log");
   EXPECT_TRUE(ctx_->Download());
-  EXPECT_EQ(AuthLines().back(), "AUTH UID=kim PWD=p&w d DOMAIN=None ENC=1");
+  EXPECT_EQ(AuthLines().back(), "AUTH UID=kim PWD=p+w/d%= DOMAIN=None ENC=1");
   EXPECT_TRUE(boxes.boxes.empty());
 }
 

@@ -5,8 +5,9 @@ box_peer.py <fixture.json> <work folder> <certificate> <key>
 
 Serves HTTP on 127.0.0.1 and ::1 at port 80 and HTTPS at port 443 (the fixture's
 "http_port" and "tls_port" change them), answers the service's requests from the
-fixture, appends every request line to <work folder>/requests.log and writes
-<work folder>/ready once it listens.  See README.md for the fixture keys.
+fixture (query values taken as sent, never URL-decoded), appends every request line
+to <work folder>/requests.log and writes <work folder>/ready once it listens.  See
+README.md for the fixture keys.
 """
 import base64
 import http.server
@@ -75,6 +76,16 @@ SETTINGS = {"SecurityMode": 1, "AuthenticationEnable": 0, "AuthenticationMethod"
             "HashAlgorithm": 1, "AuthenticationDomainName": ""}
 
 
+def raw_query(text):
+    """The query's values as sent, like the device: split at "&" and at each pair's
+    first "=", nothing decoded."""
+    query = {}
+    for pair in text.split("&") if text else []:
+        name, _, value = pair.partition("=")
+        query.setdefault(name, []).append(value)
+    return query
+
+
 def authorize(query):
     uid = query.get("UID", [""])[0]
     pwd = query.get("PWD", [""])[0]
@@ -137,7 +148,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         log(self.requestline)
         url = urllib.parse.urlsplit(self.path)
         path = url.path
-        query = urllib.parse.parse_qs(url.query, keep_blank_values=True, encoding="latin-1")
+        query = raw_query(url.query)
         with lock:
             left = fixture.get("reset", {}).get(path, 0) - resets_done.get(path, 0)
             if left > 0:
