@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "common/langmodule.h"
+#include "core/destinations/csv_export.h"
 #include "core/destinations/csv_import.h"
+#include "manager/app.h"
+#include "manager/import/device_lists.h"
+#include "manager/import/import.h"
 #include "manager/import/xml_parse.h"
 #include "platform/env.h"
 #include "platform/process.h"
@@ -46,20 +51,25 @@ class ConverterTest : public lst::test::StoreTest {
     EXPECT_EQ(r.exitCode == 0, first == "CONVERSION SUCCESSFUL") << first;
     return first;
   }
-  // The two FTP list files the backup parser writes for a backup file.
-  std::pair<std::string, std::string> Lists(const std::string& path) {
+  // The backup parser's result for a backup file; its lists go to ListsFolder().
+  int ParseBackup(const std::string& path) {
     std::string xml = ReadFile(path);
     lst::mngr::CXml doc(xml.data(), xml.size());
     EXPECT_TRUE(doc.IsLoaded());
     lst::mngr::ParseJob job;
     job.document = &doc;
-    job.folder = root_ + "/lists";
+    job.folder = ListsFolder();
     lst::MakeDirs(job.folder);
-    EXPECT_EQ(lst::mngr::ParseBackupXml(&doc, &job), 2);
-    auto out = std::make_pair(ReadFile(job.folder + "/FTPLST.dat"),
-                              ReadFile(job.folder + "/FTPGRPLST.dat"));
-    std::remove((job.folder + "/FTPLST.dat").c_str());
-    std::remove((job.folder + "/FTPGRPLST.dat").c_str());
+    return lst::mngr::ParseBackupXml(&doc, &job);
+  }
+  std::string ListsFolder() const { return root_ + "/lists"; }
+  // The two FTP list files the backup parser writes for a backup file.
+  std::pair<std::string, std::string> Lists(const std::string& path) {
+    EXPECT_EQ(ParseBackup(path), 2);
+    std::string folder = ListsFolder();
+    auto out = std::make_pair(ReadFile(folder + "/FTPLST.dat"), ReadFile(folder + "/FTPGRPLST.dat"));
+    std::remove((folder + "/FTPLST.dat").c_str());
+    std::remove((folder + "/FTPGRPLST.dat").c_str());
     return out;
   }
   lst::destinations::CsvImportResult Import(const std::string& csv) {
@@ -98,6 +108,47 @@ class ConverterTest : public lst::test::StoreTest {
     }
     api_.Close();
     return out;
+  }
+  // The CSV that the viewer exports of the device book after importing the backup
+  // file: the backup parser's lists, the list import and the device book's export.
+  std::string DeviceBookCsv(const std::string& backupPath) {
+    std::string contacts = LangString(150), groups = LangString(151);
+    std::remove(Path(contacts).c_str());
+    std::remove(Path(groups).c_str());
+    int parsed = ParseBackup(backupPath);
+    lst::mngr::App().Construct();  // the install folder of this test
+    lst::mngr::ImportContext ctx;
+    ctx.lang = lst::LoadLanguageModule(common_);
+    ctx.profile = ListsFolder();
+    lst::mngr::ListImportOptions o;
+    o.variant = lst::mngr::ListVariant::Ftp;
+    o.contactList = ctx.profile + "/" + lst::mngr::kFtpContactList;
+    o.groupList = ctx.profile + "/" + lst::mngr::kFtpGroupList;
+    o.readContacts = parsed == 1 || parsed == 2;
+    o.readGroups = parsed == 2;
+    o.contactFile = contacts;
+    o.groupFile = groups;
+    EXPECT_EQ(lst::mngr::ImportDeviceBookLists(ctx, o), 1);
+    if (ctx.lang != nullptr) FreeLibrary(ctx.lang);
+
+    lst::destinations::CsvExportJob job;
+    job.path = root_ + "/device.csv";
+    job.contactFile = contacts;
+    job.groupFile = groups;
+    job.bookKind = lst::destinations::kCsvDevice;
+    // The tree's group nodes: the group file's order.
+    if (lst::store::OpenWithRetry(api_.Open, api_.Close, groups.c_str(), 'r')) {
+      char name[65], reading[65];
+      int32_t key = 0;
+      while (api_.GetGroupName(name, &key, reading) == 1) job.groups.push_back({key, name});
+      api_.Close();
+    }
+    lst::destinations::CsvStoreApi api;
+    EXPECT_TRUE(api.BindExport(lib_));
+    lst::destinations::CsvSink sink;
+    EXPECT_EQ(lst::destinations::ExportCsv(job, api, sink),
+              lst::destinations::CsvExportResult::Done);
+    return ReadFile(job.path);
   }
   static std::string TodayName() {
     char buf[32];
@@ -144,12 +195,112 @@ TEST_F(ConverterTest, BackupToImportThroughTheCsvImport) {
   EXPECT_STREQ(contacts[0].FirstFaxNumber, "0311112222");
   EXPECT_STREQ(contacts[0].EmailAddress, "ann@example.com");
   EXPECT_STREQ(contacts[0].CompanyName, "Kandrel /*/ Ltd");
-  EXPECT_STREQ(contacts[0].Notes, "line1\r\nline2");
+  EXPECT_STREQ(contacts[0].Notes, "line1 line2");  // as the device book holds it
   EXPECT_STREQ(contacts[0].OneTouchId, "12");
   EXPECT_STREQ(contacts[1].FirstName, "Bob");
   auto groups = Groups();
   ASSERT_TRUE(groups.count("Sales"));
   EXPECT_EQ(groups["Sales"].front(), "Ren\xE9?");
+}
+
+// A backup row: columns c0 to c33, those not given without a value.
+std::string Row(const std::map<int, std::string>& columns, int count = 34) {
+  std::string row = "<row>";
+  for (int i = 0; i < count; ++i) {
+    auto it = columns.find(i);
+    std::string c = "c" + std::to_string(i);
+    row += it == columns.end() ? "<" + c + "/>" : "<" + c + ">" + it->second + "</" + c + ">";
+  }
+  return row + "</row>";
+}
+
+std::string Backup(const std::vector<std::string>& contacts,
+                   const std::vector<std::string>& groups,
+                   const std::vector<std::string>& members) {
+  auto join = [](const std::vector<std::string>& rows) {
+    std::string s;
+    for (const auto& r : rows) s += r + "\n";
+    return s;
+  };
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BACKUP><ADR>\n" + join(contacts) +
+         "</ADR><ADRGRP>\n" + join(groups) + "</ADRGRP><ADRGRPSET>\n" + join(members) +
+         "</ADRGRPSET></BACKUP>\n";
+}
+
+std::string Member(int group, int member, int kind) {
+  return Row({{0, std::to_string(group)}, {1, std::to_string(member)}, {2, std::to_string(kind)}},
+             3);
+}
+
+std::string Group(const std::string& name, const std::string& reading, int number) {
+  return Row({{0, "1"}, {1, name}, {2, reading}, {3, "0"}, {4, std::to_string(number)}}, 5);
+}
+
+// The tool's CSV of a backup file is the CSV of the device book that the viewer
+// builds from the same file: the same contacts, keys, display names, option
+// values and group rows.
+TEST_F(ConverterTest, BackupToImportIsTheDeviceBooksExport) {
+  struct Case {
+    const char* name;
+    int codePage;
+    std::string backup;
+  };
+  std::vector<Case> cases = {
+      {"a sub-address and page width 40 in one group by fax and by e-mail", 1252,
+       Backup({Row({{2, "Lee"}, {3, "Ann"}, {4, "0311"}, {6, "12"}, {22, "40"}, {33, "5"}})},
+              {Group("Team", "TEAM", 3)}, {Member(3, 5, 1), Member(3, 5, 2)})},
+      {"the manager's fixture", 1252, ReadFile(Fixture("backup.xbk"))},
+      {"names, texts, options and groups that the import reworks", 1252,
+       Backup(
+           {Row({{2, "Roe, \"Bob\""}, {3, "  "}, {4, "1"}, {33, "1"}}),  // blank first name
+            Row({{4, "2"}, {18, "nobody@x"}, {33, "2"}}),                  // no name at all
+            Row({{1, "kana"}, {2, "Doe"}, {3, "Jo, \"J\""}, {4, "0300"}, {5, "0301"},
+                 {7, "SID"}, {8, "sep"}, {9, "pw"}, {10, "1"}, {11, "0"}, {12, "2"},
+                 {13, "2"}, {14, "300"}, {15, "7"}, {16, "-1"}, {17, "1"}, {18, "jo@x"},
+                 {19, "2"}, {20, "5"}, {21, "4"}, {22, "30"}, {23, "2"},
+                 {25, "Acme /*/ Co /*"}, {26, "x/ */y"}, {27, "a&#13;&#10;b\tc"},
+                 {33, " 007"}}),
+            Row({{3, "Max"}, {11, "1"}, {13, "1"}, {20, "3"}, {21, "0"}, {22, "7"},
+                 {25, std::string(70, 'C')}, {33, "123456"}}),
+            Row({{2, "Ng"}, {4, "0302"}, {33, "8"}}),
+            Row({{2, "Ox"}, {4, "0303"}, {33, "8"}}),
+            Row({{2, "Pi"}, {4, "0304"}}, 20)},  // no member number: 0
+           {Group("Old", "OLD", 4), Group("Four", "four, 4", 4), Group("Nine", "", 9),
+            Group("Lonely", "", 77), Group("Ghosts", "", 5), Group("Zero", "", 0)},
+           {Member(9, 7, 1), Member(4, 7, 2), Member(4, 8, 1), Member(9, 8, 1),
+            Member(4, 7, 1), Member(5, 99, 1), Member(6, 8, 1), Member(0, 0, 2)})},
+      {"Japanese names and texts cut on whole characters", 932,
+       Backup({Row({{2, "\xE5\xB1\xB1\xE7\x94\xB0"}, {3, "\xE5\xA4\xAA\xE9\x83\x8E"},
+                    {4, "0311"}, {25, "x" + [] {
+                       std::string s;
+                       for (int i = 0; i < 33; ++i) s += "\xE6\x97\xA5";
+                       return s;
+                     }()},
+                    {33, "3"}})},
+              {Group("\xE5\x96\xB6\xE6\xA5\xAD", "\xE3\x82\xA8", 1)}, {Member(1, 3, 1)})},
+  };
+  {
+    // The book's limits: a contact in 201 groups (the last one left out) and a
+    // group of 402 (the import ends with the 401st contact, stored outside it).
+    std::vector<std::string> contacts, groups, members;
+    for (int i = 1; i <= 402; ++i) {
+      contacts.push_back(Row({{2, "N" + std::to_string(i)}, {4, "1"}, {33, std::to_string(i)}}));
+      members.push_back(Member(1, i, 1));
+    }
+    for (int g = 1; g <= 201; ++g) {
+      groups.push_back(Group("G" + std::to_string(g), "", g));
+      if (g > 1) members.push_back(Member(g, 1, 2));
+    }
+    cases.push_back({"the book's limits", 1252, Backup(contacts, groups, members)});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lst::test::CodePageScope cp(c.codePage);
+    std::string src = WriteFile(root_ + "/case.abc", c.backup);
+    std::string csv = root_ + "/tool.csv";
+    ASSERT_EQ(Run(src, "backup", csv, "import"), "CONVERSION SUCCESSFUL");
+    EXPECT_EQ(ReadFile(csv), DeviceBookCsv(src));
+  }
 }
 
 TEST_F(ConverterTest, ExportToImportKeepsTheBook) {

@@ -24,9 +24,11 @@ import java.time.ZonedDateTime;
 import java.time.format.DateTimeFormatter;
 import java.util.ArrayList;
 import java.util.HashMap;
+import java.util.HashSet;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
+import java.util.Set;
 import javax.xml.XMLConstants;
 import javax.xml.parsers.DocumentBuilder;
 import javax.xml.parsers.DocumentBuilderFactory;
@@ -95,13 +97,13 @@ public final class Converter {
     if (from.equals("backup") && to.equals("restore")) {
       Path folder = Paths.get(dest);
       if (!Files.isDirectory(folder)) throw new Failure("destination folder not found: " + folder);
-      Backup b = readBackup(source);
+      Backup b = readBackup(source, false);
       String name = "BACKUP_ADDR"
           + ZonedDateTime.now(ZoneOffset.UTC).format(DateTimeFormatter.ofPattern("yyMMdd"))
           + ".xbk";
       replace(folder.resolve(name), writeBackup(b));
     } else if (from.equals("backup") && to.equals("import")) {
-      Backup b = readBackup(source);
+      Backup b = readBackup(source, true);
       replace(Paths.get(dest), encode(writeCsv(csvOfBackup(b))));
     } else if (from.equals("export") && to.equals("import")) {
       List<List<String>> rows = readCsv(source);
@@ -146,7 +148,11 @@ public final class Converter {
     final List<List<List<String>>> tables = new ArrayList<>();
   }
 
-  static Backup readBackup(Path source) throws Failure, IOException {
+  /**
+   * The backup's rows.  asRead: the columns as the viewer's backup parser reads
+   * them, white-space-only text left out (a column holding only that has no value).
+   */
+  static Backup readBackup(Path source, boolean asRead) throws Failure, IOException {
     Document doc;
     try {
       DocumentBuilderFactory f = DocumentBuilderFactory.newInstance();
@@ -174,8 +180,9 @@ public final class Converter {
     for (String name : CONTAINERS) {
       List<List<String>> rows = new ArrayList<>();
       NodeList containers = root.getElementsByTagName(name);
-      if (root.getTagName().equals(name)) rows.addAll(rowsOf(root));
-      for (int c = 0; c < containers.getLength(); ++c) rows.addAll(rowsOf((Element) containers.item(c)));
+      if (root.getTagName().equals(name)) rows.addAll(rowsOf(root, asRead));
+      for (int c = 0; c < containers.getLength(); ++c)
+        rows.addAll(rowsOf((Element) containers.item(c), asRead));
       backup.tables.add(rows);
     }
     if (backup.tables.get(0).isEmpty()) throw new Failure("the backup file holds no contacts");
@@ -189,17 +196,51 @@ public final class Converter {
     return out;
   }
 
-  static List<List<String>> rowsOf(Element container) {
+  static List<List<String>> rowsOf(Element container, boolean asRead) {
     List<List<String>> rows = new ArrayList<>();
     for (Element row : childElements(container)) {
       List<String> cols = new ArrayList<>();
       for (Element col : childElements(row)) {
         Node first = col.getFirstChild();
-        cols.add(first == null ? null : (first.getNodeValue() == null ? "" : first.getNodeValue()));
+        if (!asRead) {
+          cols.add(first == null ? null : (first.getNodeValue() == null ? "" : first.getNodeValue()));
+          continue;
+        }
+        while (first != null && isBlankText(first)) first = first.getNextSibling();
+        if (first == null) {
+          cols.add(null);
+        } else if (first.getNodeType() == Node.TEXT_NODE
+            || first.getNodeType() == Node.CDATA_SECTION_NODE) {
+          cols.add(first.getNodeValue());
+        } else {
+          cols.add(first.getNodeType() == Node.ELEMENT_NODE ? textBelow(first) : "");
+        }
       }
       rows.add(cols);
     }
     return rows;
+  }
+
+  static boolean isBlankText(Node n) {
+    if (n.getNodeType() != Node.TEXT_NODE) return false;
+    String v = n.getNodeValue();
+    for (int i = 0; i < v.length(); ++i) {
+      char c = v.charAt(i);
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    }
+    return true;
+  }
+
+  /** Text and CDATA below an element, in document order. */
+  static String textBelow(Node element) {
+    StringBuilder s = new StringBuilder();
+    for (Node n = element.getFirstChild(); n != null; n = n.getNextSibling()) {
+      if (n.getNodeType() == Node.ELEMENT_NODE) s.append(textBelow(n));
+      else if ((n.getNodeType() == Node.TEXT_NODE && !isBlankText(n))
+          || n.getNodeType() == Node.CDATA_SECTION_NODE)
+        s.append(n.getNodeValue());
+    }
+    return s.toString();
   }
 
   static byte[] writeBackup(Backup b) {
@@ -243,6 +284,13 @@ public final class Converter {
   }
 
   // ------------------------------------------------------------ backup -> CSV
+  // The CSV of a backup file is the CSV the viewer exports of the device book
+  // that it builds from the same file: the backup's list files (texts on one
+  // line, cut at their widths on whole characters), the list import (name test,
+  // composed display name, option values, one membership per member and group,
+  // group keys in order of first use) and the device book's export.
+
+  static final int BOOK_SLOTS = 3000, MAX_GROUPS = 200, MAX_MEMBERS = 400;
 
   static String col(List<String> row, int i) {
     return i < row.size() && row.get(i) != null ? row.get(i) : "";
@@ -250,94 +298,235 @@ public final class Converter {
 
   static boolean has(List<String> row, int i) { return i < row.size() && row.get(i) != null; }
 
-  static long number(String text) {
-    String t = text.trim();
-    int end = 0;
-    if (end < t.length() && (t.charAt(end) == '-' || t.charAt(end) == '+')) ++end;
-    while (end < t.length() && Character.isDigit(t.charAt(end)) && t.charAt(end) < 128) ++end;
-    try {
-      return Long.parseLong(t.substring(0, end));
-    } catch (NumberFormatException e) {
-      return 0;
+  /** atoi: blanks skipped, a sign, the digits up to the first other character; int32 range. */
+  static int number(String text) {
+    int i = 0, n = text.length();
+    while (i < n && (text.charAt(i) == ' ' || (text.charAt(i) >= '\t' && text.charAt(i) <= '\r')))
+      ++i;
+    boolean negative = i < n && text.charAt(i) == '-';
+    if (i < n && (text.charAt(i) == '-' || text.charAt(i) == '+')) ++i;
+    long v = 0;
+    for (; i < n && text.charAt(i) >= '0' && text.charAt(i) <= '9'; ++i)
+      if (v <= Integer.MAX_VALUE) v = v * 10 + (text.charAt(i) - '0');
+    v = negative ? -Math.min(v, 1L + Integer.MAX_VALUE) : Math.min(v, Integer.MAX_VALUE);
+    return (int) v;
+  }
+
+  /** The text with every character the code page lacks as "?". */
+  static String ansiText(String text) {
+    CharsetEncoder e = null;
+    StringBuilder out = new StringBuilder(text.length());
+    for (int i = 0; i < text.length(); ) {
+      int cp = text.codePointAt(i);
+      i += Character.charCount(cp);
+      if (cp >= 0x80 && e == null) e = ansiCharset().newEncoder();
+      if (cp < 0x80 || e.canEncode(new String(Character.toChars(cp)))) out.appendCodePoint(cp);
+      else out.append('?');
+    }
+    return out.toString();
+  }
+
+  /** The longest start of the text that takes at most max bytes of the code page. */
+  static String cut(String text, int max) {
+    Charset cs = ansiCharset();
+    int bytes = 0, end = 0;
+    while (end < text.length()) {
+      int cp = text.codePointAt(end);
+      int len = cp < 0x80 ? 1 : new String(Character.toChars(cp)).getBytes(cs).length;
+      if (bytes + len > max) break;
+      bytes += len;
+      end += Character.charCount(cp);
+    }
+    return text.substring(0, end);
+  }
+
+  /**
+   * A backup text as the device book holds it: line breaks as blanks, cut at the
+   * list field's width; the list's "/ *" before a separator is read back as "/*".
+   */
+  static String listText(String value, int width) {
+    String t = ansiText(value);
+    StringBuilder clean = new StringBuilder(t.length() + 4);
+    for (int i = 0; i < t.length(); ++i) {
+      char c = t.charAt(i);
+      if (c == '\r' || c == '\n') c = ' ';
+      clean.append(c);
+      int n = clean.length();
+      if (c == '*' && n >= 2 && clean.charAt(n - 2) == '/'
+          && (i + 1 == t.length() || t.charAt(i + 1) == '/'))
+        clean.insert(n - 1, ' ');
+    }
+    String out = cut(clean.toString(), width);
+    if (out.endsWith("/*")) out = out.substring(0, out.length() - 1);
+    for (int at = out.indexOf("/ */"); at >= 0; at = out.indexOf("/ */"))
+      out = out.substring(0, at) + "/*/" + out.substring(at + 4);
+    return out;
+  }
+
+  static String text(List<String> row, int i, int width) { return listText(col(row, i), width); }
+
+  /** Not empty and only blanks: spaces and the code page's ideographic space. */
+  static boolean blank(String text) {
+    if (text.isEmpty()) return false;
+    String also = codePage() == 932
+        ? new String(new byte[] {(byte) 0x81, (byte) 0xC0}, ansiCharset()) : "\u3000";
+    for (int i = 0; i < text.length(); ++i) {
+      char c = text.charAt(i);
+      if (c != ' ' && c != '\u3000' && also.indexOf(c) < 0) return false;
+    }
+    return true;
+  }
+
+  static String displayName(String first, String last) {
+    if (first.isEmpty()) return last;
+    if (last.isEmpty()) return first;
+    return codePage() == 932 ? last + " " + first : first + " " + last;
+  }
+
+  static String optionByte(List<String> row, int i) {
+    return Integer.toString(number(col(row, i)) & 0xFF);
+  }
+
+  static String flag(boolean on) { return on ? "1" : "0"; }
+
+  /** A contact row of the export, before its key; null when the import skips it. */
+  static String[] contactRow(List<String> r) {
+    String first = text(r, 3, 32), last = text(r, 2, 32);
+    if ((first.isEmpty() && last.isEmpty()) || blank(first) || blank(last)) return null;
+    String oneTouch = "";
+    if (has(r, 33)) {
+      String id = Integer.toString(number(col(r, 33)));
+      if (id.length() <= 5) oneTouch = id;
+    }
+    String sub = text(r, 6, 20), sid = text(r, 7, 20);
+    int resolution = number(col(r, 20)), compression = number(col(r, 21));
+    int width = number(col(r, 22));
+    String[] f = new String[34];
+    f[0] = "";
+    f[2] = "";
+    f[3] = first;
+    f[4] = last;
+    f[5] = "";
+    f[6] = displayName(first, last);
+    f[7] = text(r, 25, 64);
+    f[8] = text(r, 26, 64);
+    f[9] = text(r, 4, 128);
+    f[10] = text(r, 5, 128);
+    f[11] = text(r, 18, 192);
+    f[12] = text(r, 1, 64);
+    f[13] = oneTouch;
+    f[14] = text(r, 27, 256);
+    f[15] = optionByte(r, 16);
+    f[16] = flag(number(col(r, 12)) == 2);
+    f[17] = optionByte(r, 23);
+    f[18] = optionByte(r, 19);
+    f[19] = flag(number(col(r, 13)) == 2);
+    f[20] = optionByte(r, 15);
+    f[21] = flag(number(col(r, 10)) == 1);
+    f[22] = optionByte(r, 14);
+    f[23] = optionByte(r, 17);
+    f[24] = flag(!has(r, 11) || number(col(r, 11)) == 0);
+    f[25] = "0";  // the export writes UseDeviceSettings as 0
+    f[26] = flag(!sub.isEmpty() || !sid.isEmpty());
+    f[27] = Integer.toString(compression >= 1 && compression <= 4 ? compression - 1 : 0);
+    f[28] = width == 40 ? "0" : width == 140 ? "1" : width == 30 ? "2" : "0";
+    f[29] = Integer.toString(resolution >= 1 && resolution <= 3 ? resolution - 1 : 0);
+    f[30] = text(r, 9, 20);
+    f[31] = sid;
+    f[32] = text(r, 8, 20);
+    f[33] = sub;
+    return f;
+  }
+
+  static final class Group {
+    final String name, reading;
+    final int key;
+    final List<Integer> members = new ArrayList<>();
+
+    Group(String name, String reading, int key) {
+      this.name = name;
+      this.reading = reading;
+      this.key = key;
     }
   }
 
-  static String num(List<String> row, int i) { return Long.toString(number(col(row, i))); }
-
   static List<List<String>> csvOfBackup(Backup b) {
+    List<List<String>> contactRows = b.tables.get(0);
+    List<List<String>> groupRows = b.tables.get(1), memberRows = b.tables.get(2);
+
+    // Group lines: one per membership row, with the last group row of its number.
+    List<Group> groups = new ArrayList<>();
+    Map<Integer, Group> groupOfNumber = new HashMap<>();
+    Map<Integer, List<Integer>> keysOfMember = new HashMap<>();
+    Set<Integer> dropped = new HashSet<>();
+    if (!contactRows.isEmpty() && !groupRows.isEmpty() && !memberRows.isEmpty()) {
+      Map<Integer, List<String>> rowOfNumber = new HashMap<>();
+      for (List<String> g : groupRows) rowOfNumber.put(number(col(g, 4)), g);
+      for (List<String> m : memberRows) {
+        int number = number(col(m, 0)), member = number(col(m, 1));
+        List<String> g = rowOfNumber.get(number);
+        if (g == null || col(g, 1).isEmpty() || dropped.contains(number)) continue;
+        Group group = groupOfNumber.get(number);
+        if (group == null) {
+          if (groups.size() == MAX_GROUPS) {  // beyond the book's groups
+            dropped.add(number);
+            continue;
+          }
+          group = new Group(text(g, 1, 64), text(g, 2, 64), groups.size() + 1);
+          groups.add(group);
+          groupOfNumber.put(number, group);
+        }
+        List<Integer> keys = keysOfMember.computeIfAbsent(member, k -> new ArrayList<>());
+        if (!keys.contains(group.key)) keys.add(group.key);
+      }
+    }
+
+    // Contacts in slot order, each in its groups; a full book or group ends the import.
     List<List<String>> out = new ArrayList<>();
     out.add(List.of(HEADER));
-    Map<Long, Integer> keyOfMember = new HashMap<>();
-    int key = 0;
-    for (List<String> r : b.tables.get(0)) {
-      ++key;
-      if (has(r, 33)) keyOfMember.putIfAbsent(number(col(r, 33)), key);
-      String[] f = new String[34];
-      f[0] = "";
-      f[1] = Integer.toString(key);
-      f[2] = "";
-      f[3] = col(r, 3);
-      f[4] = col(r, 2);
-      f[5] = "";
-      f[6] = "";
-      f[7] = col(r, 25);
-      f[8] = col(r, 26);
-      f[9] = col(r, 4);
-      f[10] = col(r, 5);
-      f[11] = col(r, 18);
-      f[12] = col(r, 1);
-      f[13] = has(r, 33) ? col(r, 33) : "";
-      f[14] = col(r, 27);
-      f[15] = num(r, 16);
-      f[16] = number(col(r, 12)) == 2 ? "1" : "0";
-      f[17] = num(r, 23);
-      f[18] = num(r, 19);
-      long line = number(col(r, 13));
-      f[19] = line == 2 ? "1" : "0";
-      f[20] = num(r, 15);
-      f[21] = number(col(r, 10)) == 1 ? "1" : "0";
-      f[22] = num(r, 14);
-      f[23] = num(r, 17);
-      f[24] = !has(r, 11) || number(col(r, 11)) == 0 ? "1" : "0";
-      f[25] = "0";
-      f[26] = "0";
-      f[27] = Long.toString(Math.max(0, number(col(r, 21)) - 1));
-      f[28] = num(r, 22);
-      f[29] = Long.toString(Math.max(0, number(col(r, 20)) - 1));
-      f[30] = col(r, 9);
-      f[31] = col(r, 7);
-      f[32] = col(r, 8);
-      f[33] = col(r, 6);
+    int stored = 0;
+    contacts:
+    for (List<String> r : contactRows) {
+      String[] f = contactRow(r);
+      if (f == null) continue;
+      if (stored == BOOK_SLOTS) break;
+      f[1] = Integer.toString(++stored);
       out.add(List.of(f));
-    }
-    List<List<String>> groups = b.tables.get(1), members = b.tables.get(2);
-    for (List<String> g : groups) {
-      long number = number(col(g, 4));
-      String name = col(g, 1), reading = col(g, 2), groupKey = Long.toString(number);
-      boolean any = false;
-      for (List<String> m : members) {
-        if (number(col(m, 0)) != number) continue;
-        Integer member = keyOfMember.get(number(col(m, 1)));
-        if (member == null) continue;
-        out.add(List.of(name, groupKey, Integer.toString(member), reading));
-        any = true;
+      for (int key : keysOfMember.getOrDefault(number(col(r, 33)), List.of())) {
+        List<Integer> members = groups.get(key - 1).members;
+        if (members.size() == MAX_MEMBERS) break contacts;
+        members.add(stored);
       }
-      if (!any) {
-        List<String> row = new ArrayList<>(List.of(name, groupKey, "0", reading));
+    }
+    for (Group g : groups) {
+      if (g.members.isEmpty()) {
+        List<String> row = new ArrayList<>(List.of(g.name, Integer.toString(g.key), "0", g.reading));
         while (row.size() < 34) row.add("");
         out.add(row);
       }
+      for (int member : g.members)
+        out.add(List.of(g.name, Integer.toString(g.key), Integer.toString(member), g.reading));
     }
     return out;
   }
 
   // --------------------------------------------------------------------- CSV
 
-  static Charset ansiCharset() {
+  static int codePage() {
     int cp = 0;
     String v = System.getenv("LISTARA_CODEPAGE");
     if (v != null && v.matches("[0-9]{1,5}")) cp = Integer.parseInt(v);
-    if (cp <= 0 || cp >= 0x10000) cp = codePageOfLocale();
+    return cp <= 0 || cp >= 0x10000 ? codePageOfLocale() : cp;
+  }
+
+  private static Charset charset;
+
+  static Charset ansiCharset() {
+    if (charset == null) charset = charsetOf(codePage());
+    return charset;
+  }
+
+  static Charset charsetOf(int cp) {
     switch (cp) {
       case 932: return Charset.forName("windows-31j");
       case 936: return Charset.forName("GBK");
