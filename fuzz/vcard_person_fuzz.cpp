@@ -1,5 +1,6 @@
 // The vCard import on any bytes: the person of the first card, stored into a
-// record in the ANSI code page, written again and read back.
+// record in the ANSI code page, written again and read back with the same fax
+// numbers and e-mail address.
 #include <cstring>
 
 #include "common/vcard/person.h"
@@ -30,5 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lst::vcard::Person again;
   FUZZ_CHECK(lst::vcard::ReadPerson(text, again));
   FUZZ_CHECK(lst::vcard::Parse(text).size() == 1);
+  // Its fax numbers and e-mail address come back as they were.
+  ContactRecord back;
+  std::memset(&back, 0, sizeof back);
+  lst::vcard::PersonToContact(again, back);
+  FUZZ_CHECK(std::strcmp(back.FirstFaxNumber, rec.FirstFaxNumber) == 0);
+  FUZZ_CHECK(std::strcmp(back.SecondFaxNumber, rec.SecondFaxNumber) == 0);
+  FUZZ_CHECK(std::strcmp(back.EmailAddress, rec.EmailAddress) == 0);
   return 0;
 }

@@ -29,9 +29,23 @@ size_t Utf8Len(unsigned char c) {
 
 void AddLine(std::string& out, std::string_view line) { out += FoldLine(line); }
 
+// A fax number that a reader would take as a "tel:" URI is marked as text.
+void AddFax(std::string& out, const char* types, const std::string& number) {
+  std::string line = std::string("TEL;TYPE=") + types;
+  if (StartsNoCase(number, "tel:")) line += ";VALUE=text";
+  AddLine(out, line + ":" + EscapeText(number));
+}
+
+// A "tel:" value is a URI unless the card says the value is text.
+bool IsTextValue(const Property& p) {
+  for (const std::string& v : p.ParamValues("VALUE"))
+    if (v.size() == 4 && StartsNoCase(v, "text")) return true;
+  return false;
+}
+
 std::string TelNumber(const Property& p) {
   std::string v = p.TextValue();
-  if (StartsNoCase(v, "tel:")) {
+  if (StartsNoCase(v, "tel:") && !IsTextValue(p)) {
     v.erase(0, 4);
     size_t semi = v.find(';');  // tel: URI parameters (";ext=")
     if (semi != std::string::npos) v.resize(semi);
@@ -105,8 +119,8 @@ std::string WritePerson(const Person& p) {
   AddLine(out, "N:" + EscapeText(p.lastName) + ";" + EscapeText(p.firstName) + ";;" +
                    EscapeText(p.prefix) + ";" + EscapeText(p.suffix));
   if (!p.company.empty()) AddLine(out, "ORG:" + EscapeText(p.company));
-  if (!p.workFax.empty()) AddLine(out, "TEL;TYPE=WORK,FAX:" + EscapeText(p.workFax));
-  if (!p.homeFax.empty()) AddLine(out, "TEL;TYPE=HOME,FAX:" + EscapeText(p.homeFax));
+  if (!p.workFax.empty()) AddFax(out, "WORK,FAX", p.workFax);
+  if (!p.homeFax.empty()) AddFax(out, "HOME,FAX", p.homeFax);
   if (!p.email.empty()) AddLine(out, "EMAIL;TYPE=INTERNET:" + EscapeText(p.email));
   AddLine(out, "END:VCARD");
   return out;

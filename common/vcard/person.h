@@ -19,7 +19,8 @@ struct Person {
 
 // A vCard 3.0 of the person: BEGIN, VERSION, N (always), ORG, the work fax, the
 // home fax, EMAIL (empty ones left out), END.  CR LF line ends, lines folded at
-// 75 octets without splitting a character, values escaped.
+// 75 octets without splitting a character, values escaped; a fax number that
+// begins with "tel:" carries VALUE=text, so that it reads back as it is.
 std::string WritePerson(const Person& person);
 
 // The formatted-name line "FN:<name>" with its CR LF, escaped and folded alike.
@@ -39,7 +40,7 @@ std::string FoldLine(std::string_view line);
 // The person of a card: N gives last, first, prefix and suffix; FN the
 // file-as name; the first ORG part the company; the first fax TEL typed HOME
 // the home fax, the first other fax TEL the work fax ("tel:" URIs taken as
-// their number); the preferred EMAIL, else the first.
+// their number, unless VALUE=text); the preferred EMAIL, else the first.
 Person PersonFromCard(const Card& card);
 
 // The person of a file's first card; false when the text holds no card.

@@ -118,6 +118,41 @@ TEST_F(VCardEngine, VobjectCardImports) {
   EXPECT_EQ(rec.ContactKey, 77);  // the other bytes stay
 }
 
+// Fax numbers and e-mail addresses come back from export then import as they
+// were: those that look like "tel:" URIs, hold escaped characters, blanks at
+// either end or fold across lines.
+TEST_F(VCardEngine, FaxAndEmailComeBackAsTheyWere) {
+  CodePageScope scope(1252);
+  const std::string longTel = "tel:" + std::string(120, '5');
+  struct Case {
+    const char *fax1, *fax2, *email;
+  } cases[] = {
+      {"tel:0311;ext=2", "TEL:+49-30", "tel:a@b.c"},
+      {"tel:", "Tel:0311;phone-context=x", "mailto:x@y.z"},
+      {"0311,22;3\\4", "\\n0311:", "a;b,c\\d@e.f"},
+      {" 0311 ", "#*+-0311,,1", "\"q r\"@x"},
+      {longTel.c_str(), "tel:+1\\;2", "a@b"},
+  };
+  for (const Case& c : cases) {
+    ContactRecord rec{};
+    std::strcpy(rec.FirstName, "Ann");
+    std::strcpy(rec.FirstFaxNumber, c.fax1);
+    std::strcpy(rec.SecondFaxNumber, c.fax2);
+    std::strcpy(rec.EmailAddress, c.email);
+    std::string path = Export(rec);
+    ContactRecord back{};
+    ASSERT_EQ(read_(path.c_str(), &back), 1) << c.fax1;
+    EXPECT_STREQ(back.FirstFaxNumber, c.fax1);
+    EXPECT_STREQ(back.SecondFaxNumber, c.fax2);
+    EXPECT_STREQ(back.EmailAddress, c.email);
+  }
+  // An outside reader takes the marked value as the same text.
+  ContactRecord rec{};
+  std::strcpy(rec.FirstFaxNumber, "tel:0311;ext=2");
+  std::string got = Vobject("read", Export(rec));
+  EXPECT_NE(got.find("[[\"FAX\", \"WORK\"], \"tel:0311;ext=2\"]"), std::string::npos) << got;
+}
+
 TEST_F(VCardEngine, FilesAndFailures) {
   ContactRecord rec{};
   std::strcpy(rec.LastName, "Doe");
