@@ -119,11 +119,8 @@ PickBook CMNGRFind::CurrentPickBook() const {
 }
 
 std::string CMNGRFind::PickLimitText() const {
-  // The caller's printer's driver decides; a printer the lookup does not find gives 320.
-  lst::printers::PrinterInfo info;
-  bool is570 = lst::printers::GetPrinterInfo(request_.PrinterName, &info) &&
-               info.driver == AnsiString(570);
-  return AnsiString(LimitTextId(is570));
+  // The printer's name as the caller gave it decides, not its driver.
+  return AnsiString(LimitTextId(request_.PrinterName == AnsiString(570)));
 }
 
 std::vector<FindResultRow*> CMNGRFind::SelectedResultRows() const {

@@ -1,16 +1,27 @@
 // The find dialog in pick mode under Xvfb: the Selected lists of the opening,
-// picks with the limit, removals and the focus rules, the menus, a drop, OK
-// writing the caller's file, and Close putting the viewer's pick back.
+// picks with the limit, removals and the focus rules, the menus, a drop, the
+// splitter bars, OK writing the caller's file, and Close putting the viewer's
+// pick back.  What a user does goes through real X input where it matters.
 #include <wx/image.h>
 #include <wx/uiaction.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <ostream>
 
+#include "common/controls/splitter.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "manager/editors/ldap_settings.h"
 #include "tests/manager/find_dialog_fixture.h"
 #include "tests/manager/ldap_fixture.h"
+
+// Rectangles in failure messages.
+void PrintTo(const wxRect& r, std::ostream* os) {
+  *os << "(" << r.x << "," << r.y << " " << r.width << "x" << r.height << ")";
+}
 
 namespace {
 
@@ -71,6 +82,47 @@ class FindPickDialogTest : public FindDialogTest {
   }
   std::string Key(int n, const char* key) {
     return lst::ProfileSnapshot(scratch_.c_str()).Get(("Entry" + std::to_string(n)).c_str(), key);
+  }
+  bool HasEntry(int n) {
+    return lst::ProfileSnapshot(scratch_.c_str()).HasSection(("Entry" + std::to_string(n)).c_str());
+  }
+
+  // Real X input: the dialog's loop runs until done() holds (false after 10 s).
+  static bool WaitFor(const std::function<bool()>& done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      wxTheApp->Yield(true);
+      wxMilliSleep(5);
+    }
+    return true;
+  }
+  static void PointerTo(const wxPoint& p) {
+    wxUIActionSimulator().MouseMove(p);
+    ASSERT_TRUE(WaitFor([&] { return wxGetMousePosition() == p; }));
+  }
+  static void ClickAt(const wxPoint& p, int button = wxMOUSE_BTN_LEFT) {
+    PointerTo(p);
+    wxUIActionSimulator().MouseClick(button);
+  }
+  static wxPoint Middle(const wxWindow* w) {
+    wxRect r = w->GetScreenRect();
+    return wxPoint(r.x + r.width / 2, r.y + r.height / 2);
+  }
+  static wxPoint RowPoint(wxListCtrl* list, long item) {
+    wxRect r;
+    list->GetItemRect(item, r);
+    return list->ClientToScreen(wxPoint(r.x + 20, r.y + r.height / 2));
+  }
+  // Bo picked as fax (Entry0), Cora as e-mail (Entry1).
+  void PickBoAndCora() {
+    OpenAndSearch();
+    SelectRows({"Bo"});
+    dlg_->OnSelectFaxCommand();
+    SelectRows({"Cora"});
+    dlg_->OnSelectEmailCommand();
+    ASSERT_EQ(dlg_->selFax_->GetItemCount(), 1);
+    ASSERT_EQ(dlg_->selMail_->GetItemCount(), 1);
   }
 
   std::string scratch_, result_;
@@ -263,6 +315,33 @@ TEST_F(FindPickDialogTest, KeysActOnTheFocusedSelectedList) {
   EXPECT_EQ(dlg_->selFax_->GetSelectedItemCount(), 2);
   key(WXK_DELETE, false);
   EXPECT_EQ(dlg_->selFax_->GetItemCount(), 0);
+}
+
+// The limit message of a pick in the Selected lists reads text 522 when the
+// caller's printer is named text 570, whatever its driver.
+TEST_F(FindPickDialogTest, LimitTextFollowsThePrinterName) {
+  lst::test::CodePageScope cp(1252);
+  request_.MaxDestinations = 0;
+  const std::string printers = root_ + "/printers";
+  struct Case {
+    std::string name, driver;
+    unsigned text;
+  };
+  for (const Case& c : {Case{Str(570), "Generic PCL", 522}, Case{"Office", Str(570), 320}}) {
+    SCOPED_TRACE(c.name);
+    lst::test::WriteFile(printers, c.name + "\t" + c.driver + "\tsocket://10.0.0.9\n");
+    setenv("LISTARA_PRINTERS", printers.c_str(), 1);
+    std::strcpy(request_.PrinterName, c.name.c_str());
+    OpenAndSearch();
+    // A double click picks the row's e-mail address, one over the limit.
+    PointerTo(RowPoint(dlg_->results(), 0));
+    wxUIActionSimulator().MouseDblClick();
+    EXPECT_TRUE(WaitFor([&] { return !boxes_->boxes.empty(); }));
+    unsetenv("LISTARA_PRINTERS");
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0], Str(c.text) + "\n" + Str(322) + " 1 " + Str(323));
+    EXPECT_EQ(dlg_->selMail_->GetItemCount(), 0);
+  }
 }
 
 // A server entry that cannot be read stops the start after the Selected lists
