@@ -344,6 +344,67 @@ TEST_F(FindPickDialogTest, LimitTextFollowsThePrinterName) {
   }
 }
 
+// Dragging a splitter bar moves the edges next to it and nothing else: the
+// horizontal bar the results list's bottom and the Selected lists' tops with
+// their labels, the vertical bar the edges between the Selected lists and the
+// Selected E-Mail label.
+TEST_F(FindPickDialogTest, BarDragsMoveOnlyTheEdgesBesideTheBar) {
+  lst::test::CodePageScope cp(1252);
+  PickBoAndCora();
+  wxWindow* const windows[] = {dlg_->results(),          dlg_->selFax_,
+                               dlg_->selMail_,           dlg_->FindWindow(3043),
+                               dlg_->FindWindow(1236),   dlg_->removeFaxButton(),
+                               dlg_->removeMailButton(), dlg_->ok_,
+                               dlg_->close_};
+  auto rects = [&] {
+    std::vector<wxRect> r;
+    for (wxWindow* w : windows) r.push_back(w->GetRect());
+    return r;
+  };
+  const char* shots = std::getenv("LISTARA_SCREENSHOT_DIR");
+  struct Drag {
+    int bar, dx, dy;
+  };
+  int step = 0;
+  for (const Drag& d : {Drag{3029, 0, 88}, Drag{3029, 0, -60}, Drag{3028, 70, 0}}) {
+    SCOPED_TRACE(step);
+    auto* bar = dynamic_cast<lst::controls::CLSTSplitterControl*>(dlg_->FindWindow(d.bar));
+    ASSERT_NE(bar, nullptr);
+    std::vector<wxRect> before = rects();
+    wxPoint from = Middle(bar);
+    PointerTo(from);
+    wxUIActionSimulator sim;
+    sim.MouseDown();
+    ASSERT_TRUE(WaitFor([&] { return bar->m_bDragging != 0; }));
+    PointerTo(from + wxPoint(d.dx, d.dy));
+    sim.MouseUp();
+    ASSERT_TRUE(WaitFor([&] { return bar->m_bDragging == 0; }));
+    std::vector<wxRect> want = before, now = rects();
+    // results list: bottom by dy; Selected lists: tops by dy, the edge between
+    // them by dx; their labels: down by dy, Selected E-Mail's by dx
+    want[0].height += d.dy;
+    for (int i : {1, 2}) {
+      want[i].y += d.dy;
+      want[i].height -= d.dy;
+    }
+    want[1].width += d.dx;
+    want[2].x += d.dx;
+    want[2].width -= d.dx;
+    want[3].y += d.dy;
+    want[4].y += d.dy;
+    want[4].x += d.dx;
+    for (int i : {3, 4}) {  // a label's width is not seen
+      want[i].width = now[i].width;
+      want[i].height = now[i].height;
+    }
+    EXPECT_EQ(now, want);
+    wxRect fax = dlg_->selFax_->GetRect(), vbar = dlg_->FindWindow(3028)->GetRect();
+    EXPECT_EQ(vbar, wxRect(fax.GetRight() + 1, fax.y, vbar.width, fax.height));
+    if (shots) Shot(std::string(shots) + "/find_pick_bar_" + std::to_string(step) + ".png");
+    ++step;
+  }
+}
+
 // A server entry that cannot be read stops the start after the Selected lists
 // show the picks so far: they can be removed, and Close puts them back.
 TEST_F(FindPickDialogTest, BadServerEntryKeepsThePicksSoFar) {
