@@ -317,6 +317,68 @@ TEST_F(FindPickDialogTest, KeysActOnTheFocusedSelectedList) {
   EXPECT_EQ(dlg_->selFax_->GetItemCount(), 0);
 }
 
+// Clicking elsewhere takes a Selected list's selection away; clicking its own
+// Remove button removes the selected row, from the list and from the pick.
+TEST_F(FindPickDialogTest, RemoveButtonsTakeTheClickedRow) {
+  lst::test::CodePageScope cp(1252);
+  PickBoAndCora();
+  struct Case {
+    wxListCtrl* list;
+    wxButton* remove;
+    int entry;
+  };
+  for (const Case& c : {Case{dlg_->selFax_, dlg_->removeFaxButton(), 0},
+                        Case{dlg_->selMail_, dlg_->removeMailButton(), 1}}) {
+    SCOPED_TRACE(c.entry);
+    auto selected = [&] { return c.list->GetSelectedItemCount() == 1 && c.remove->IsEnabled(); };
+    ClickAt(RowPoint(c.list, 0));
+    ASSERT_TRUE(WaitFor(selected));
+    ClickAt(Middle(dlg_->simplePage()->name_));
+    EXPECT_TRUE(WaitFor([&] { return c.list->GetSelectedItemCount() == 0 && !c.remove->IsEnabled(); }));
+
+    ClickAt(RowPoint(c.list, 0));
+    ASSERT_TRUE(WaitFor(selected));
+    ClickAt(Middle(c.remove));
+    EXPECT_TRUE(WaitFor([&] { return c.list->GetItemCount() == 0; }));
+    EXPECT_FALSE(HasEntry(c.entry));
+  }
+  EXPECT_FALSE(dlg_->ok_->IsEnabled());
+}
+
+// Remove in a Selected list's context menu, opened by a right click or by the
+// menu key, removes the list's selected row.
+TEST_F(FindPickDialogTest, ContextMenuRemoveTakesTheRow) {
+  lst::test::CodePageScope cp(1252);
+  PickBoAndCora();
+  // Once the menu is up: its first enabled item, Remove.
+  int opened = 0;
+  dlg_->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+    ++opened;
+    wxUIActionSimulator sim;
+    sim.Char(WXK_DOWN);
+    sim.Char(WXK_RETURN);
+    e.Skip();
+  });
+  struct Case {
+    wxListCtrl* list;
+    bool menuKey;
+    int entry;
+  };
+  for (const Case& c : {Case{dlg_->selFax_, false, 0}, Case{dlg_->selMail_, true, 1}}) {
+    SCOPED_TRACE(c.entry);
+    if (c.menuKey) {
+      ClickAt(RowPoint(c.list, 0));
+      ASSERT_TRUE(WaitFor([&] { return c.list->GetSelectedItemCount() == 1; }));
+      wxUIActionSimulator().Char(WXK_MENU);
+    } else {
+      ClickAt(RowPoint(c.list, 0), wxMOUSE_BTN_RIGHT);
+    }
+    EXPECT_TRUE(WaitFor([&] { return c.list->GetItemCount() == 0; }));
+    EXPECT_FALSE(HasEntry(c.entry));
+  }
+  EXPECT_EQ(opened, 2);
+}
+
 // The limit message of a pick in the Selected lists reads text 522 when the
 // caller's printer is named text 570, whatever its driver.
 TEST_F(FindPickDialogTest, LimitTextFollowsThePrinterName) {
