@@ -605,18 +605,18 @@ bool CMNGRFind::OnInitDialog() {
     removeMail_->SetLabel(FromAnsi(lst::ReadLangString(lang_, 578)));
     removeFax_->Enable(false);
     removeMail_->Enable(false);
-    // The horizontal bar above the lists and the vertical one between them.
-    wxSize size = GetSize();
+    // The horizontal bar above the lists and the vertical one between them;
+    // their drag ranges follow once the layout has placed them.
     if (!hBar_->CreateBar(0, lst::controls::Rect{0, 0, 600, 5}, this, kIdHBar, 0) ||
         !vBar_->CreateBar(0, lst::controls::Rect{0, 0, 5, 90}, this, kIdVBar, 0)) {
       Message(101, MB_ICONERROR);
       ended_ = true;
       return false;
     }
-    hBar_->SetDragRange(size.y / 7, size.y / 7, -1, 0);
-    vBar_->SetDragRange(size.x / 4, size.x / 4, -1, 0);
+    // Each label stands over its list.
     auto* labels = new wxBoxSizer(wxHORIZONTAL);
     labels->Add(faxLabel_, 1);
+    labels->AddSpacer(lst::controls::kBarThickness);
     labels->Add(mailLabel_, 1);
     auto* lists = new wxBoxSizer(wxHORIZONTAL);
     lists->Add(selFax_, 1, wxEXPAND);
@@ -626,8 +626,8 @@ bool CMNGRFind::OnInitDialog() {
     removes->Add(removeFax_, 0);
     removes->AddStretchSpacer();
     removes->Add(removeMail_, 0);
-    hBar_->SetMinSize(wxSize(-1, 5));
-    vBar_->SetMinSize(wxSize(5, -1));
+    hBar_->SetMinSize(wxSize(-1, lst::controls::kBarThickness));
+    vBar_->SetMinSize(wxSize(lst::controls::kBarThickness, -1));
     selectedArea_->Add(hBar_, 0, wxEXPAND);
     selectedArea_->Add(labels, 0, wxEXPAND | wxTOP, 6);
     selectedArea_->Add(lists, 1, wxEXPAND | wxTOP, 4);
@@ -637,8 +637,12 @@ bool CMNGRFind::OnInitDialog() {
     UpdateOkButton();
   }
   GetSizer()->SetSizeHints(this);
-  // The picks so far, before any later step can stop the start.
   if (pickMode_) {
+    Layout();
+    wxSize size = GetSize();
+    hBar_->SetDragRange(size.y / 7, size.y / 7, -1, 0);
+    vBar_->SetDragRange(size.x / 4, size.x / 4, -1, 0);
+    // The picks so far, before any later step can stop the start.
     if (!LoadDestinationLists(1)) return false;
     UpdateOkButton();
   }
@@ -1149,19 +1153,26 @@ void CMNGRFind::OnCharHook(wxKeyEvent& event) {
   event.Skip();
 }
 
+// The sizers place the controls from their minimum sizes: each drag sets them
+// to the sizes the controls are to have, so that the rest of the dialog stays.
 void CMNGRFind::OnBarMoved(wxCommandEvent& event) {
-  const int d = event.GetInt();
+  int d = event.GetInt();
   if (event.GetId() == kIdHBar) {
-    wxSize r = results_->GetMinSize();
-    results_->SetMinSize(wxSize(r.x, std::max(60, r.y + d)));
-    for (auto* list : {selFax_, selMail_}) {
-      wxSize s = list->GetMinSize();
-      list->SetMinSize(wxSize(s.x, std::max(40, s.y - d)));
-    }
+    // The results list's bottom and the Selected lists' tops move by d; the
+    // Remove buttons and the row of OK stay.
+    const int results = results_->GetSize().y, lists = selFax_->GetSize().y;
+    d = std::clamp(d, -results, lists);
+    results_->SetMinSize(wxSize(results_->GetMinSize().x, results + d));
+    for (auto* list : {selFax_, selMail_}) list->SetMinSize(wxSize(list->GetMinSize().x, lists - d));
+    selectedArea_->SetMinSize(wxSize(-1, selectedArea_->GetSize().y - d));
   } else if (event.GetId() == kIdVBar) {
-    wxSize f = selFax_->GetMinSize(), m = selMail_->GetMinSize();
-    selFax_->SetMinSize(wxSize(std::max(60, f.x + d), f.y));
-    selMail_->SetMinSize(wxSize(std::max(60, m.x - d), m.y));
+    // Selected Fax's right edge and Selected E-Mail's left edge move by d.
+    const int fax = selFax_->GetSize().x, mail = selMail_->GetSize().x;
+    d = std::clamp(d, -fax, mail);
+    selFax_->SetMinSize(wxSize(fax + d, selFax_->GetMinSize().y));
+    selMail_->SetMinSize(wxSize(mail - d, selMail_->GetMinSize().y));
+    faxLabel_->SetMinSize(wxSize(fax + d, -1));
+    mailLabel_->SetMinSize(wxSize(mail - d, -1));
   }
   Layout();
 }

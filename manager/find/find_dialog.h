@@ -161,7 +161,8 @@ class CMNGRFind : public wxDialog, public FindSearchHost {
   void OnRemoveCommand();
   void OnPickDestinations();
   void OnResultDoubleClick();
-  // A Selected list gains or loses the focus (next: the window that gets it).
+  // A Selected list gains or loses the focus (next: the window that gets it,
+  // when the toolkit names it).
   void OnSelectedFocus(bool mail, bool gained, wxWindow* next);
   // Dragging result rows: the drag starts, the button's release drops them
   // where the pointer is (DropAt).
@@ -305,6 +306,7 @@ class CMNGRFind : public wxDialog, public FindSearchHost {
   PickEntries confirmed_;                             // the records of OK
   std::vector<std::unique_ptr<FindResultRow>> earlierRows_;  // rows of the opening
   std::vector<FindResultRow*> faxRows_, mailRows_;    // the Selected lists, top first
+  wxButton* pressedRemove_ = nullptr;  // a Remove button under a pressed left button
   bool dragging_ = false;
   long dragItem_ = -1;
   std::unique_ptr<wxDragImage> dragImage_;

@@ -80,6 +80,15 @@ void CMNGRFind::BindPicking() {
   for (bool mail : {false, true}) {
     wxListCtrl* list = mail ? selMail_ : selFax_;
     wxButton* remove = mail ? removeMail_ : removeFax_;
+    // The press comes before the list's focus loss that it causes.
+    remove->Bind(wxEVT_LEFT_DOWN, [this, remove](wxMouseEvent& e) {
+      pressedRemove_ = remove;
+      e.Skip();
+    });
+    remove->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+      pressedRemove_ = nullptr;
+      e.Skip();
+    });
     auto changed = [list, remove](wxListEvent& e) {
       remove->Enable(list->GetSelectedItemCount() > 0);
       e.Skip();
@@ -119,11 +128,8 @@ PickBook CMNGRFind::CurrentPickBook() const {
 }
 
 std::string CMNGRFind::PickLimitText() const {
-  // The caller's printer's driver decides; a printer the lookup does not find gives 320.
-  lst::printers::PrinterInfo info;
-  bool is570 = lst::printers::GetPrinterInfo(request_.PrinterName, &info) &&
-               info.driver == AnsiString(570);
-  return AnsiString(LimitTextId(is570));
+  // The printer's name as the caller gave it decides, not its driver.
+  return AnsiString(LimitTextId(request_.PrinterName == AnsiString(570)));
 }
 
 std::vector<FindResultRow*> CMNGRFind::SelectedResultRows() const {
@@ -349,6 +355,9 @@ void CMNGRFind::ShowContextMenu(wxWindow* list, wxContextMenuEvent& event) {
   if (!menu) return;
   auto* lc = static_cast<wxListCtrl*>(list);
   wxPoint at = event.GetPosition();
+  // A right click gives the list the focus, so that the menu's commands act
+  // on it (the list does not take it on that button by itself).
+  if (at != wxDefaultPosition && !lst::ui::FocusIn(lc)) lc->SetFocus();
   if (at == wxDefaultPosition) {
     // The menu key: the first visible row when a row is selected, else the middle.
     wxRect r;
@@ -377,9 +386,19 @@ void CMNGRFind::OnSelectedFocus(bool mail, bool gained, wxWindow* next) {
     otherRemove->Enable(false);
     return;
   }
-  if (next == ownRemove || exportRunning_) return;
-  ClearSelection(own);
-  ownRemove->Enable(false);
+  // The selection stays when the focus goes to the list's own Remove button,
+  // or only to a context menu shown for the list.  GTK often does not name the
+  // window that takes the focus: a press on the button decides at once, else
+  // the focus decides once it has settled.
+  using lst::ui::FocusIn;
+  if (next == ownRemove || pressedRemove_ == ownRemove || exportRunning_ || FocusIn(own)) return;
+  auto lose = [this, own, ownRemove] {
+    if (exportRunning_ || FocusIn(own) || lst::ui::FocusedWindow() == ownRemove) return;
+    ClearSelection(own);
+    ownRemove->Enable(false);
+  };
+  if (next) lose();
+  else CallAfter(lose);
 }
 
 // ---------------------------------------------------------------- plain-mode Pick

@@ -67,9 +67,10 @@ struct PickState {
   std::string limitText;
 };
 
-// The first line of the limit message: language string 522 when the driver of
-// the caller's printer is language string 570, else 320.
-constexpr unsigned LimitTextId(bool driverIs570) { return driverIs570 ? 522 : 320; }
+// The first line of the limit message: language string 522 when the caller's
+// printer is language string 570 (a pick-mode add compares the printer's name,
+// the plain-mode Pick its driver), else 320.
+constexpr unsigned LimitTextId(bool printerIs570) { return printerIs570 ? 522 : 320; }
 // The limit message: the limit text, a line feed, "remove" text, the excess, "unit" text.
 std::string LimitMessage(const std::string& limitText, const std::string& remove,
                          int32_t excess, const std::string& unit);

@@ -1,16 +1,27 @@
 // The find dialog in pick mode under Xvfb: the Selected lists of the opening,
-// picks with the limit, removals and the focus rules, the menus, a drop, OK
-// writing the caller's file, and Close putting the viewer's pick back.
+// picks with the limit, removals and the focus rules, the menus, a drop, the
+// splitter bars, OK writing the caller's file, and Close putting the viewer's
+// pick back.  What a user does goes through real X input where it matters.
 #include <wx/image.h>
 #include <wx/uiaction.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <ostream>
 
+#include "common/controls/splitter.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "manager/editors/ldap_settings.h"
 #include "tests/manager/find_dialog_fixture.h"
 #include "tests/manager/ldap_fixture.h"
+
+// Rectangles in failure messages.
+void PrintTo(const wxRect& r, std::ostream* os) {
+  *os << "(" << r.x << "," << r.y << " " << r.width << "x" << r.height << ")";
+}
 
 namespace {
 
@@ -71,6 +82,47 @@ class FindPickDialogTest : public FindDialogTest {
   }
   std::string Key(int n, const char* key) {
     return lst::ProfileSnapshot(scratch_.c_str()).Get(("Entry" + std::to_string(n)).c_str(), key);
+  }
+  bool HasEntry(int n) {
+    return lst::ProfileSnapshot(scratch_.c_str()).HasSection(("Entry" + std::to_string(n)).c_str());
+  }
+
+  // Real X input: the dialog's loop runs until done() holds (false after 10 s).
+  static bool WaitFor(const std::function<bool()>& done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      wxTheApp->Yield(true);
+      wxMilliSleep(5);
+    }
+    return true;
+  }
+  static void PointerTo(const wxPoint& p) {
+    wxUIActionSimulator().MouseMove(p);
+    ASSERT_TRUE(WaitFor([&] { return wxGetMousePosition() == p; }));
+  }
+  static void ClickAt(const wxPoint& p, int button = wxMOUSE_BTN_LEFT) {
+    PointerTo(p);
+    wxUIActionSimulator().MouseClick(button);
+  }
+  static wxPoint Middle(const wxWindow* w) {
+    wxRect r = w->GetScreenRect();
+    return wxPoint(r.x + r.width / 2, r.y + r.height / 2);
+  }
+  static wxPoint RowPoint(wxListCtrl* list, long item) {
+    wxRect r;
+    list->GetItemRect(item, r);
+    return list->ClientToScreen(wxPoint(r.x + 20, r.y + r.height / 2));
+  }
+  // Bo picked as fax (Entry0), Cora as e-mail (Entry1).
+  void PickBoAndCora() {
+    OpenAndSearch();
+    SelectRows({"Bo"});
+    dlg_->OnSelectFaxCommand();
+    SelectRows({"Cora"});
+    dlg_->OnSelectEmailCommand();
+    ASSERT_EQ(dlg_->selFax_->GetItemCount(), 1);
+    ASSERT_EQ(dlg_->selMail_->GetItemCount(), 1);
   }
 
   std::string scratch_, result_;
@@ -263,6 +315,156 @@ TEST_F(FindPickDialogTest, KeysActOnTheFocusedSelectedList) {
   EXPECT_EQ(dlg_->selFax_->GetSelectedItemCount(), 2);
   key(WXK_DELETE, false);
   EXPECT_EQ(dlg_->selFax_->GetItemCount(), 0);
+}
+
+// Clicking elsewhere takes a Selected list's selection away; clicking its own
+// Remove button removes the selected row, from the list and from the pick.
+TEST_F(FindPickDialogTest, RemoveButtonsTakeTheClickedRow) {
+  lst::test::CodePageScope cp(1252);
+  PickBoAndCora();
+  struct Case {
+    wxListCtrl* list;
+    wxButton* remove;
+    int entry;
+  };
+  for (const Case& c : {Case{dlg_->selFax_, dlg_->removeFaxButton(), 0},
+                        Case{dlg_->selMail_, dlg_->removeMailButton(), 1}}) {
+    SCOPED_TRACE(c.entry);
+    auto selected = [&] { return c.list->GetSelectedItemCount() == 1 && c.remove->IsEnabled(); };
+    ClickAt(RowPoint(c.list, 0));
+    ASSERT_TRUE(WaitFor(selected));
+    ClickAt(Middle(dlg_->simplePage()->name_));
+    EXPECT_TRUE(WaitFor([&] { return c.list->GetSelectedItemCount() == 0 && !c.remove->IsEnabled(); }));
+
+    ClickAt(RowPoint(c.list, 0));
+    ASSERT_TRUE(WaitFor(selected));
+    ClickAt(Middle(c.remove));
+    EXPECT_TRUE(WaitFor([&] { return c.list->GetItemCount() == 0; }));
+    EXPECT_FALSE(HasEntry(c.entry));
+  }
+  EXPECT_FALSE(dlg_->ok_->IsEnabled());
+}
+
+// Remove in a Selected list's context menu, opened by a right click or by the
+// menu key, removes the list's selected row.
+TEST_F(FindPickDialogTest, ContextMenuRemoveTakesTheRow) {
+  lst::test::CodePageScope cp(1252);
+  PickBoAndCora();
+  // Once the menu is up: its first enabled item, Remove.
+  int opened = 0;
+  dlg_->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+    ++opened;
+    wxUIActionSimulator sim;
+    sim.Char(WXK_DOWN);
+    sim.Char(WXK_RETURN);
+    e.Skip();
+  });
+  struct Case {
+    wxListCtrl* list;
+    bool menuKey;
+    int entry;
+  };
+  for (const Case& c : {Case{dlg_->selFax_, false, 0}, Case{dlg_->selMail_, true, 1}}) {
+    SCOPED_TRACE(c.entry);
+    if (c.menuKey) {
+      ClickAt(RowPoint(c.list, 0));
+      ASSERT_TRUE(WaitFor([&] { return c.list->GetSelectedItemCount() == 1; }));
+      wxUIActionSimulator().Char(WXK_MENU);
+    } else {
+      ClickAt(RowPoint(c.list, 0), wxMOUSE_BTN_RIGHT);
+    }
+    EXPECT_TRUE(WaitFor([&] { return c.list->GetItemCount() == 0; }));
+    EXPECT_FALSE(HasEntry(c.entry));
+  }
+  EXPECT_EQ(opened, 2);
+}
+
+// The limit message of a pick in the Selected lists reads text 522 when the
+// caller's printer is named text 570, whatever its driver.
+TEST_F(FindPickDialogTest, LimitTextFollowsThePrinterName) {
+  lst::test::CodePageScope cp(1252);
+  request_.MaxDestinations = 0;
+  const std::string printers = root_ + "/printers";
+  struct Case {
+    std::string name, driver;
+    unsigned text;
+  };
+  for (const Case& c : {Case{Str(570), "Generic PCL", 522}, Case{"Office", Str(570), 320}}) {
+    SCOPED_TRACE(c.name);
+    lst::test::WriteFile(printers, c.name + "\t" + c.driver + "\tsocket://10.0.0.9\n");
+    setenv("LISTARA_PRINTERS", printers.c_str(), 1);
+    std::strcpy(request_.PrinterName, c.name.c_str());
+    OpenAndSearch();
+    // A double click picks the row's e-mail address, one over the limit.
+    PointerTo(RowPoint(dlg_->results(), 0));
+    wxUIActionSimulator().MouseDblClick();
+    EXPECT_TRUE(WaitFor([&] { return !boxes_->boxes.empty(); }));
+    unsetenv("LISTARA_PRINTERS");
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0], Str(c.text) + "\n" + Str(322) + " 1 " + Str(323));
+    EXPECT_EQ(dlg_->selMail_->GetItemCount(), 0);
+  }
+}
+
+// Dragging a splitter bar moves the edges next to it and nothing else: the
+// horizontal bar the results list's bottom and the Selected lists' tops with
+// their labels, the vertical bar the edges between the Selected lists and the
+// Selected E-Mail label.
+TEST_F(FindPickDialogTest, BarDragsMoveOnlyTheEdgesBesideTheBar) {
+  lst::test::CodePageScope cp(1252);
+  PickBoAndCora();
+  wxWindow* const windows[] = {dlg_->results(),          dlg_->selFax_,
+                               dlg_->selMail_,           dlg_->FindWindow(3043),
+                               dlg_->FindWindow(1236),   dlg_->removeFaxButton(),
+                               dlg_->removeMailButton(), dlg_->ok_,
+                               dlg_->close_};
+  auto rects = [&] {
+    std::vector<wxRect> r;
+    for (wxWindow* w : windows) r.push_back(w->GetRect());
+    return r;
+  };
+  const char* shots = std::getenv("LISTARA_SCREENSHOT_DIR");
+  struct Drag {
+    int bar, dx, dy;
+  };
+  int step = 0;
+  for (const Drag& d : {Drag{3029, 0, 88}, Drag{3029, 0, -60}, Drag{3028, 70, 0}}) {
+    SCOPED_TRACE(step);
+    auto* bar = dynamic_cast<lst::controls::CLSTSplitterControl*>(dlg_->FindWindow(d.bar));
+    ASSERT_NE(bar, nullptr);
+    std::vector<wxRect> before = rects();
+    wxPoint from = Middle(bar);
+    PointerTo(from);
+    wxUIActionSimulator sim;
+    sim.MouseDown();
+    ASSERT_TRUE(WaitFor([&] { return bar->m_bDragging != 0; }));
+    PointerTo(from + wxPoint(d.dx, d.dy));
+    sim.MouseUp();
+    ASSERT_TRUE(WaitFor([&] { return bar->m_bDragging == 0; }));
+    std::vector<wxRect> want = before, now = rects();
+    // results list: bottom by dy; Selected lists: tops by dy, the edge between
+    // them by dx; their labels: down by dy, Selected E-Mail's by dx
+    want[0].height += d.dy;
+    for (int i : {1, 2}) {
+      want[i].y += d.dy;
+      want[i].height -= d.dy;
+    }
+    want[1].width += d.dx;
+    want[2].x += d.dx;
+    want[2].width -= d.dx;
+    want[3].y += d.dy;
+    want[4].y += d.dy;
+    want[4].x += d.dx;
+    for (int i : {3, 4}) {  // a label's width is not seen
+      want[i].width = now[i].width;
+      want[i].height = now[i].height;
+    }
+    EXPECT_EQ(now, want);
+    wxRect fax = dlg_->selFax_->GetRect(), vbar = dlg_->FindWindow(3028)->GetRect();
+    EXPECT_EQ(vbar, wxRect(fax.GetRight() + 1, fax.y, vbar.width, fax.height));
+    if (shots) Shot(std::string(shots) + "/find_pick_bar_" + std::to_string(step) + ".png");
+    ++step;
+  }
 }
 
 // A server entry that cannot be read stops the start after the Selected lists
