@@ -8,6 +8,7 @@
 #include "common/controls/colored_list.h"
 #include "common/ui/popup_focus.h"
 #include "core/window/lang_strings.h"
+#include "core/window/list_sort.h"
 #include "core/window/lst_dialog.h"
 #include "core/window/viewer_session.h"
 #include "platform/codepage.h"
@@ -193,6 +194,8 @@ void CLSTDialog::AddDestinations(DestKind kind) {
     std::vector<ContactListItem*> items;
     bool ok = ListFiller(c).FillGroupMemberList(SelectedPickNode().groupFile, group.contactFile,
                                                 group.groupKey, items);
+    // In the order the member list shows them, which the pick keeps.
+    SortListItems(items, TheApp().m_nSortField);
     for (ContactListItem* item : items) {
       rows.push_back({item->ItemKey, item->Image});
       delete item;

@@ -686,4 +686,39 @@ TEST_F(PickTest, SelectButtonsAddTheClickedGroup) {
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// A group picked as a whole gives its members in the order its member list
+// shows them (sorted by name), not in the order the group stores them.
+TEST_F(PickTest, GroupPickFollowsTheListOrder) {
+  lst::test::BoxRecorder boxes;
+  GroupFileFixture groups;
+  groups.Group(6, "Reverse", {4, 1});
+  Write(lst::test::kPrivateGroups, groups.Build());
+  int result = Run({[&](wxFrame*) {
+                      Open(dialog_->m_privateItem, kNodePrivateContacts);
+                      return true;
+                    },
+                    ClickGroupNode(6),
+                    Until([&] { return dialog_->m_rows.size() == 2; }, "the group's members shown"),
+                    [&](wxFrame*) {
+                      EXPECT_EQ(dialog_->m_rows[0]->ItemName, "Anna A");
+                      return true;
+                    },
+                    ClickButton(kIdSelectEmail),
+                    Until([&] { return dialog_->m_selectedEmail->GetItemCount() == 2; },
+                          "the e-mail rows added"),
+                    [&](wxFrame* f) {
+                      if (f->FindWindow(kIdConfirm)->IsEnabled()) return true;
+                      Command(f, kCmdExit);  // nothing to confirm
+                      return false;
+                    },
+                    ClickButton(kIdConfirm)});
+  EXPECT_EQ(result, 1);
+  std::string bytes = lst::test::ReadFile(result_);
+  ASSERT_EQ(bytes.size(), 8u + 2 * 1268);
+  EXPECT_EQ(bytes.substr(8 + 618, 8), std::string("m\0" "1\0@\0x\0", 8));
+  EXPECT_EQ(bytes.substr(8 + 1268 + 618, 8), std::string("m\0" "4\0@\0x\0", 8));
+  EXPECT_EQ(bytes.substr(8 + 1268 + 1004, 14), std::string("R\0e\0v\0e\0r\0s\0e\0", 14));
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
 }  // namespace
