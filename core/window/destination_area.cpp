@@ -8,6 +8,7 @@
 #include "common/controls/colored_list.h"
 #include "common/ui/popup_focus.h"
 #include "core/window/lang_strings.h"
+#include "core/window/list_sort.h"
 #include "core/window/lst_dialog.h"
 #include "core/window/viewer_session.h"
 #include "platform/codepage.h"
@@ -75,8 +76,14 @@ void CLSTDialog::BindDestinationArea() {
   };
   Bind(wxEVT_MENU, [command](wxCommandEvent&) { command(DestKind::kFax); }, kCmdSelectFaxCommand);
   Bind(wxEVT_MENU, [command](wxCommandEvent&) { command(DestKind::kMail); }, kCmdSelectEmailCommand);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RemoveSelectedEmailDestinations(); }, kIdRemoveEmail);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RemoveSelectedFaxDestinations(); }, kIdRemoveFax);
+  auto remove = [this](DestKind kind) {
+    // The button took the focus from its list when it was pressed.
+    SettleSelectedListFocusLoss(
+        kind, FindWindow(kind == DestKind::kMail ? kIdRemoveEmail : kIdRemoveFax));
+    RemoveSelectedDestinations(kind);
+  };
+  Bind(wxEVT_BUTTON, [remove](wxCommandEvent&) { remove(DestKind::kMail); }, kIdRemoveEmail);
+  Bind(wxEVT_BUTTON, [remove](wxCommandEvent&) { remove(DestKind::kFax); }, kIdRemoveFax);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConfirmDestinations(); }, kIdConfirm);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnUploadDevice(e.GetId()); }, kCmdUploadFirst,
        kCmdUploadLast);
@@ -187,6 +194,8 @@ void CLSTDialog::AddDestinations(DestKind kind) {
     std::vector<ContactListItem*> items;
     bool ok = ListFiller(c).FillGroupMemberList(SelectedPickNode().groupFile, group.contactFile,
                                                 group.groupKey, items);
+    // In the order the member list shows them, which the pick keeps.
+    SortListItems(items, TheApp().m_nSortField);
     for (ContactListItem* item : items) {
       rows.push_back({item->ItemKey, item->Image});
       delete item;
@@ -242,6 +251,8 @@ void CLSTDialog::ShowDestinationLimitMessage() {
 }
 
 void CLSTDialog::OnSelectButton(DestKind kind) {
+  // The button took the focus from the tree when it was pressed.
+  SettleTreeFocusLoss(FindWindow(kind == DestKind::kFax ? kIdSelectFax : kIdSelectEmail));
   for (long i : SelectedIndexes(m_contactList)) {
     if (i < 0 || static_cast<size_t>(i) >= m_rows.size()) continue;
     if (!Wants(kind, m_rows[static_cast<size_t>(i)]->Image)) continue;
@@ -433,11 +444,26 @@ void CLSTDialog::OnSelectedListSetFocus(DestKind kind) {
 }
 
 void CLSTDialog::OnSelectedListKillFocus(DestKind kind, wxWindow* next) {
+  (kind == DestKind::kMail ? m_bMailListFocusLeft : m_bFaxListFocusLeft) = 1;
+  if (next != nullptr || m_bKeepDestListSelection != 0) {
+    SettleSelectedListFocusLoss(kind, next);
+    return;
+  }
+  // GTK names no taker when a click moves the focus: decide once the focus
+  // has moved, or at the click of the list's Remove button if that comes first.
+  CallAfter([this, kind] { SettleSelectedListFocusLoss(kind, lst::ui::FocusedWindow()); });
+}
+
+void CLSTDialog::SettleSelectedListFocusLoss(DestKind kind, wxWindow* next) {
   bool mail = kind == DestKind::kMail;
+  uint8_t& pending = mail ? m_bMailListFocusLeft : m_bFaxListFocusLeft;
   wxListCtrl* list = DestinationList(kind);
+  if (pending == 0 || list == nullptr) return;
+  pending = 0;
   int remove = mail ? kIdRemoveEmail : kIdRemoveFax;
-  if (list == nullptr) return;
-  if ((next == nullptr || next->GetId() != remove) && m_bKeepDestListSelection == 0) {
+  bool kept =
+      next != nullptr && (next->GetId() == remove || next == list || list->IsDescendant(next));
+  if (!kept && m_bKeepDestListSelection == 0) {
     for (long i : SelectedIndexes(list)) list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
     EnableControl(this, remove, false);
   }

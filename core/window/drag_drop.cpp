@@ -274,7 +274,19 @@ void CLSTDialog::OnListKillFocus(wxFocusEvent& event) {
 
 void CLSTDialog::OnTreeKillFocus(wxFocusEvent& event) {
   event.Skip();
-  wxWindow* focus = FocusTaker(event);
+  m_bTreeFocusLeft = 1;
+  if (event.GetWindow() != nullptr) {
+    SettleTreeFocusLoss(event.GetWindow());
+    return;
+  }
+  // GTK names no taker when a click moves the focus: decide once the focus
+  // has moved, or at the click of the Select button if that comes first.
+  CallAfter([this] { SettleTreeFocusLoss(lst::ui::FocusedWindow()); });
+}
+
+void CLSTDialog::SettleTreeFocusLoss(wxWindow* focus) {
+  if (m_bTreeFocusLeft == 0) return;
+  m_bTreeFocusLeft = 0;
   // 1
   if (Holds(m_contactList, focus)) {
     if (m_contactList->GetSelectedItemCount() > 0) {

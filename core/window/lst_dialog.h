@@ -231,6 +231,8 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void OnDragCaptureLost(wxMouseCaptureLostEvent& event);
   void OnListKillFocus(wxFocusEvent& event);
   void OnTreeKillFocus(wxFocusEvent& event);
+  // The tree's focus loss acted on, focus the window that took it; once per loss.
+  void SettleTreeFocusLoss(wxWindow* focus);
   void OnListClick(wxMouseEvent& event);
   void OnTreeClick(wxMouseEvent& event);
   void OnListItemChanged(wxListEvent& event);
@@ -460,7 +462,15 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   void OnListDoubleClick();
   void OnSelectedListChanged(lst::destinations::DestKind kind);
   void OnSelectedListSetFocus(lst::destinations::DestKind kind);
+  // next: the window taking the focus, null when the toolkit does not name it.
   void OnSelectedListKillFocus(lst::destinations::DestKind kind, wxWindow* next);
+  // The list's selection cleared unless next is its Remove button (or the list
+  // itself); once per focus loss.
+  void SettleSelectedListFocusLoss(lst::destinations::DestKind kind, wxWindow* next);
+  // A list or the tree lost the focus and its taker is not settled yet.
+  uint8_t m_bFaxListFocusLeft = 0;
+  uint8_t m_bMailListFocusLeft = 0;
+  uint8_t m_bTreeFocusLeft = 0;
   void OnSelectedListContextMenu(lst::destinations::DestKind kind, bool fromKeyboard);
   // That menu, made without showing it, or null when no row is selected; at:
   // where it shows in the window (the pointer's place unless fromKeyboard).

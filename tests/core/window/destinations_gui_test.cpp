@@ -3,10 +3,14 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "common/controls/colored_list.h"
 #include "common/ui/wxstart.h"
@@ -18,6 +22,7 @@
 #include "tests/store/store_fixture.h"
 
 using namespace lst::core;
+using lst::destinations::DestKind;
 using lst::test::Command;
 using lst::test::Script;
 
@@ -26,6 +31,39 @@ namespace {
 void Press(wxFrame* f, int id) {
   wxCommandEvent e(wxEVT_BUTTON, id);
   f->GetEventHandler()->ProcessEvent(e);
+}
+
+// Real pointer input (XTest): the pointer goes to the screen point that at()
+// gives, and once it is there the button is clicked.
+Script::Step ClickAt(std::function<wxPoint()> at, int button = wxMOUSE_BTN_LEFT) {
+  return [at, button](wxFrame*) {
+    wxPoint p = at();
+    wxUIActionSimulator sim;
+    if (wxGetMousePosition() != p) {
+      sim.MouseMove(p);
+      return false;
+    }
+    sim.MouseClick(button);
+    return true;
+  };
+}
+
+wxPoint Middle(wxWindow* w, const wxRect& client) {
+  return w->ClientToScreen(wxPoint(client.x + client.width / 2, client.y + client.height / 2));
+}
+
+// Waits until done() holds; after 15 s the test fails and goes on.
+Script::Step Until(std::function<bool()> done, std::string what) {
+  auto deadline = std::make_shared<std::chrono::steady_clock::time_point>();
+  return [=](wxFrame*) {
+    auto now = std::chrono::steady_clock::now();
+    if (*deadline == std::chrono::steady_clock::time_point{})
+      *deadline = now + std::chrono::seconds(15);
+    if (done()) return true;
+    if (now < *deadline) return false;
+    ADD_FAILURE() << "waited in vain: " << what;
+    return true;
+  };
 }
 
 class PickTest : public lst::test::StoreTest {
@@ -92,6 +130,41 @@ class PickTest : public lst::test::StoreTest {
     return -9;
   }
   std::string Column(wxListCtrl* list, long row, int col) { return list->GetItemText(row, col).utf8_string(); }
+  // A real click on the private group of this key in the tree.
+  Script::Step ClickGroupNode(int32_t key) {
+    return ClickAt([this, key] {
+      wxTreeCtrl* tree = dialog_->m_treeCtrl;
+      wxTreeItemIdValue cookie, inner;
+      wxTreeItemId folder = tree->GetFirstChild(wxTreeItemId(dialog_->m_privateItem), cookie);
+      for (wxTreeItemId c = tree->GetFirstChild(folder, inner); c.IsOk();
+           c = tree->GetNextChild(folder, inner))
+        if (dialog_->NodeCode(c) == key) {
+          tree->EnsureVisible(c);
+          wxRect r;
+          tree->GetBoundingRect(c, r, true);
+          return Middle(tree, r);
+        }
+      ADD_FAILURE() << "no group " << key;
+      return wxPoint();
+    });
+  }
+  // A real click on a row of Selected Fax or Selected E-Mail.
+  Script::Step ClickRow(DestKind kind, long row, int button = wxMOUSE_BTN_LEFT) {
+    return ClickAt(
+        [this, kind, row] {
+          wxListCtrl* list = dialog_->DestinationList(kind);
+          wxRect r;
+          list->GetItemRect(row, r);
+          return Middle(list, r);
+        },
+        button);
+  }
+  Script::Step ClickButton(int id) {
+    return ClickAt([this, id] {
+      wxWindow* button = dialog_->FindWindow(id);
+      return Middle(button, wxRect(button->GetClientSize()));
+    });
+  }
 
   lst::test::FolderDialog* dialog_ = nullptr;
   std::string result_;
@@ -226,7 +299,7 @@ TEST_F(PickTest, GroupsFolderPickOverTheLimit) {
 TEST_F(PickTest, DropAndTreePickOverTheLimit) {
   lst::test::BoxRecorder boxes;
   Session().maxDestinations = 1;
-  Run({[&](wxFrame* f) {
+  Run({[&](wxFrame*) {
          Open(dialog_->m_privateItem, kNodePrivateContacts);
          SelectKeys({1, 2});
          // The two rows dragged onto Selected Fax.
@@ -242,14 +315,14 @@ TEST_F(PickTest, DropAndTreePickOverTheLimit) {
          dialog_->OnLButtonUp(up);
          EXPECT_EQ(dialog_->m_selectedFax->GetItemCount(), 0);
          EXPECT_EQ(boxes.boxes.size(), 1u);
-         // The group of two members, the focus leaving the tree for Select E-Mail.
-         wxTreeCtrl* tree = dialog_->m_treeCtrl;
-         wxTreeItemIdValue cookie;
-         wxTreeItemId folder = tree->GetFirstChild(wxTreeItemId(dialog_->m_privateItem), cookie);
-         tree->SelectItem(tree->GetFirstChild(folder, cookie));
-         wxFocusEvent lost(wxEVT_KILL_FOCUS, kIdTree);
-         lost.SetWindow(f->FindWindow(kIdSelectEmail));
-         dialog_->OnTreeKillFocus(lost);
+         return true;
+       },
+       // The group of two members clicked, then Select Email: the focus
+       // leaves the tree for the button.
+       ClickGroupNode(5), Until([&] { return dialog_->m_rows.size() == 2; }, "Team opened"),
+       ClickButton(kIdSelectEmail),
+       Until([&] { return boxes.boxes.size() == 2; }, "the limit message"),
+       [&](wxFrame* f) {
          EXPECT_EQ(dialog_->m_selectedEmail->GetItemCount(), 0);
          Command(f, kCmdExit);
          return true;
@@ -505,6 +578,147 @@ TEST_F(PickTest, FailedRebuildEndsTheWindow) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "An address book file could not be opened.");
   EXPECT_FALSE(lst::FileExists(profile_ + "/TempGrpSel.dat"));
+}
+
+// The Remove buttons, clicked with the pointer, remove the row selected with
+// the pointer: the list keeps its selection when its Remove button takes the
+// focus.
+TEST_F(PickTest, RemoveButtonsTakeTheClickedRow) {
+  lst::test::BoxRecorder boxes;
+  std::vector<Script::Step> steps{[&](wxFrame* f) {
+    Open(dialog_->m_privateItem, kNodePrivateContacts);
+    SelectKeys({1, 2});
+    Press(f, kIdSelectFax);
+    SelectKeys({1, 3});
+    Press(f, kIdSelectEmail);
+    return true;
+  }};
+  for (auto [kind, remove] : {std::pair{DestKind::kFax, kIdRemoveFax},
+                              std::pair{DestKind::kMail, kIdRemoveEmail}}) {
+    auto rows = [this, kind = kind] { return dialog_->DestinationList(kind); };
+    steps.push_back(ClickRow(kind, 0));  // the newest: Bert's fax, Carl's e-mail
+    steps.push_back(Until(
+        [this, rows, remove = remove] {
+          return rows()->GetSelectedItemCount() == 1 && dialog_->FindWindow(remove)->IsEnabled();
+        },
+        "a row selected, Remove enabled"));
+    steps.push_back(ClickButton(remove));
+    steps.push_back(Until([rows] { return rows()->GetItemCount() == 1; }, "the row removed"));
+    steps.push_back([this, rows](wxFrame*) {
+      EXPECT_EQ(Column(rows(), 0, 0), "Anna A");
+      return true;
+    });
+  }
+  steps.push_back([&](wxFrame* f) {
+    EXPECT_EQ(dialog_->m_selection.m_nFaxDestCount, 1);
+    EXPECT_EQ(dialog_->m_selection.m_nMailDestCount, 1);
+    EXPECT_EQ(ImageOf(2), 0);
+    EXPECT_EQ(ImageOf(3), 1);
+    Command(f, kCmdExit);
+    return true;
+  });
+  Run(std::move(steps));
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Remove in a Selected list's context menu, opened with the pointer, removes
+// the row chosen with the pointer: opening the menu keeps the selection.
+TEST_F(PickTest, SelectedListMenuRemovesTheClickedRow) {
+  lst::test::BoxRecorder boxes;
+  bool menuShown = false;
+  Run({[&](wxFrame* f) {
+         Open(dialog_->m_privateItem, kNodePrivateContacts);
+         SelectKeys({1, 2});
+         Press(f, kIdSelectFax);
+         f->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+           e.Skip();
+           menuShown = true;
+         });
+         return true;
+       },
+       ClickRow(DestKind::kFax, 0),
+       Until([&] { return dialog_->m_selectedFax->GetSelectedItemCount() == 1; }, "Bert selected"),
+       ClickRow(DestKind::kFax, 0, wxMOUSE_BTN_RIGHT), Until([&] { return menuShown; }, "the menu shown"),
+       [&](wxFrame*) {
+         wxUIActionSimulator keys;  // Properties, then Remove
+         keys.Char(WXK_DOWN);
+         keys.Char(WXK_DOWN);
+         keys.Char(WXK_RETURN);
+         return true;
+       },
+       Until([&] { return dialog_->m_selectedFax->GetItemCount() == 1; }, "the row removed"),
+       [&](wxFrame* f) {
+         EXPECT_EQ(Column(dialog_->m_selectedFax, 0, 0), "Anna A");
+         EXPECT_EQ(dialog_->m_selection.m_nFaxDestCount, 1);
+         Command(f, kCmdExit);
+         return true;
+       }});
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A group node clicked in the tree, then Select Fax or Select Email clicked:
+// the focus leaving the tree for the button adds the group's members.
+TEST_F(PickTest, SelectButtonsAddTheClickedGroup) {
+  lst::test::BoxRecorder boxes;
+  auto members = [this] {
+    return dialog_->m_rows.size() == 2 && ImageOf(1) >= 0 && ImageOf(4) >= 0;
+  };
+  Run({[&](wxFrame*) {
+         Open(dialog_->m_privateItem, kNodePrivateContacts);
+         return true;
+       },
+       ClickGroupNode(5), Until(members, "the group's members shown"),
+       ClickButton(kIdSelectFax),
+       Until([&] { return dialog_->m_selectedFax->GetItemCount() == 2; }, "the fax rows added"),
+       ClickGroupNode(5), Until(members, "the group's members shown"),
+       ClickButton(kIdSelectEmail),
+       Until([&] { return dialog_->m_selectedEmail->GetItemCount() == 2; },
+             "the e-mail rows added"),
+       [&](wxFrame* f) {
+         EXPECT_EQ(dialog_->m_selection.m_nFaxDestCount, 2);
+         EXPECT_EQ(dialog_->m_selection.m_nMailDestCount, 2);
+         EXPECT_EQ(dialog_->m_selection.g_nSelectedContactCount, 2);
+         EXPECT_EQ(ImageOf(1), 7);
+         EXPECT_EQ(ImageOf(4), 7);
+         Command(f, kCmdExit);
+         return true;
+       }});
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A group picked as a whole gives its members in the order its member list
+// shows them (sorted by name), not in the order the group stores them.
+TEST_F(PickTest, GroupPickFollowsTheListOrder) {
+  lst::test::BoxRecorder boxes;
+  GroupFileFixture groups;
+  groups.Group(6, "Reverse", {4, 1});
+  Write(lst::test::kPrivateGroups, groups.Build());
+  int result = Run({[&](wxFrame*) {
+                      Open(dialog_->m_privateItem, kNodePrivateContacts);
+                      return true;
+                    },
+                    ClickGroupNode(6),
+                    Until([&] { return dialog_->m_rows.size() == 2; }, "the group's members shown"),
+                    [&](wxFrame*) {
+                      EXPECT_EQ(dialog_->m_rows[0]->ItemName, "Anna A");
+                      return true;
+                    },
+                    ClickButton(kIdSelectEmail),
+                    Until([&] { return dialog_->m_selectedEmail->GetItemCount() == 2; },
+                          "the e-mail rows added"),
+                    [&](wxFrame* f) {
+                      if (f->FindWindow(kIdConfirm)->IsEnabled()) return true;
+                      Command(f, kCmdExit);  // nothing to confirm
+                      return false;
+                    },
+                    ClickButton(kIdConfirm)});
+  EXPECT_EQ(result, 1);
+  std::string bytes = lst::test::ReadFile(result_);
+  ASSERT_EQ(bytes.size(), 8u + 2 * 1268);
+  EXPECT_EQ(bytes.substr(8 + 618, 8), std::string("m\0" "1\0@\0x\0", 8));
+  EXPECT_EQ(bytes.substr(8 + 1268 + 618, 8), std::string("m\0" "4\0@\0x\0", 8));
+  EXPECT_EQ(bytes.substr(8 + 1268 + 1004, 14), std::string("R\0e\0v\0e\0r\0s\0e\0", 14));
+  EXPECT_TRUE(boxes.boxes.empty());
 }
 
 }  // namespace
