@@ -111,9 +111,9 @@ TEST_F(BoxDownload, AnonymousOverEveryTransport) {
                       DeviceSim::kPrivPassword, &auth, &priv, nullptr));
   FreeLibrary(crypto);
   StartPeer(std::string(R"({"book": ")") + kBook + "\"}");
-  // SNMPv3 once: a restarted simulator is a new engine, which lstsnmp6 does not
-  // learn again within one process.
-  for (auto [v3, tls] : {std::pair{false, 0}, std::pair{false, 1}, std::pair{true, 1}}) {
+  // The simulator starts again for each: SNMPv3 learns its new engine each time.
+  for (auto [v3, tls] : {std::pair{false, 0}, std::pair{false, 1}, std::pair{true, 0},
+                         std::pair{true, 1}}) {
     {
       SCOPED_TRACE(std::string(v3 ? "v3" : "v1") + (tls ? " https" : " http"));
       SetText(HKEY_CURRENT_USER, kDeviceKey, "Last Selected SNMP Version", v3 ? "V3" : "V1");
