@@ -43,6 +43,7 @@ constexpr unsigned kStrAuthCaption = 11007;
 constexpr unsigned kStrCryptoModule = 12001;
 constexpr unsigned kStrHashModule = 12003;
 constexpr unsigned kStrNoBoxService = 12004;
+constexpr unsigned kStrKeyNotKept = 12045;
 constexpr int kUserAuthFirstText = 11000;
 
 constexpr DWORD kServiceDisabled = 1260;
@@ -577,6 +578,7 @@ void CBoxDownloadContext::ShowConnectionError(DWORD code) {
     case 12029: id = kStrUnreachable; break;
     case 12004: id = IsIpxLengthHost() ? kStrNoBoxService : kStrUnreachable; break;
     case 4319: id = kStrNoBoxService; break;
+    case 12045: id = kStrKeyNotKept; break;
     default: return;
   }
   MessageBox(nullptr, lang.Text(nullptr, id).c_str(), kCaptionAddressBook,
@@ -594,6 +596,7 @@ void CBoxDownloadContext::ShowAuthError(DWORD code) {
     case 1909: id = kStrLocked; break;
     case 12004:
     case 12029: id = kStrUnreachable; break;
+    case 12045: id = kStrKeyNotKept; break;
     default: break;
   }
   MessageBox(nullptr, lang.Text(nullptr, id).c_str(), lang.Text(nullptr, kStrAuthCaption).c_str(),
