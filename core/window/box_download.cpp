@@ -274,10 +274,13 @@ void CBoxDownloadContext::PrepareAutoAuth() {
   if (autoLoginStatus != 1) return;
   char mac[260] = {};
   GetMacAddress(session.Host, &snmp, mac);
-  std::replace(mac, mac + std::strlen(mac), ':', '-');
+  // A device that reports no MAC address is named by its address, so that such
+  // devices do not share one file (and one stored login).
+  std::string name = *mac ? mac : session.Host;
+  std::replace_if(name.begin(), name.end(), [](char c) { return c == ':' || c == '/'; }, '-');
   LangModule lang(moduleFolder2);
   std::string store = lang.ok() ? lang.Text(nullptr, kStrStoreFolder) : std::string();
-  std::string path = lst::UserProfileDir() + store + mac + ".est";
+  std::string path = lst::UserProfileDir() + store + name + ".est";
   if (path.size() < sizeof credentialFilePath) Copy(credentialFilePath, path.c_str());
 }
 

@@ -173,6 +173,33 @@ TEST_F(BoxDownload, StoredCredentialsThenDialog) {
   EXPECT_EQ(ctx_->keptPassword[0], '\0');
 }
 
+// Devices that report no MAC address: each keeps its credentials in a file of
+// its own, named by its address.
+TEST_F(BoxDownload, DevicesWithoutMacAddressKeepTheirOwnCredentials) {
+  StartDevice({{kOidAutoAuth, IntObject(1)}},
+              {"1.3.6.1.2.1.2.2.1.6.1", "1.3.6.1.2.1.2.2.1.6.2", "1.3.6.1.2.1.2.2.1.6.3",
+               "1.3.6.1.2.1.2.2.1.6.4"});
+  StartPeer(R"({"settings": {"AuthenticationEnable": 1, "AuthenticationMethod": 0},
+    "accounts": [{"user": "kim", "password": "right"}], "book": "<b/>"})");
+  Script("est fail\ndialog ok kim\tright\t\n");
+  struct Device {
+    const char* address;
+    std::string est;
+  } devices[] = {{"127.0.0.1", profile_ + "/Listara/127.0.0.1.est"},
+                 {"::1", profile_ + "/Listara/--1.est"}};
+  for (const auto& d : devices) {
+    SCOPED_TRACE(d.address);
+    fs::remove(root_ + "/auth.log");
+    ctx_->SetDevice(3, d.address);
+    EXPECT_TRUE(ctx_->Download());
+    auto calls = AuthCalls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0], "ReadEstFile " + d.est);
+    EXPECT_EQ(calls[2], "CreateEstFile spare= user=kim pwd=right domain= mode=2 est=" + d.est +
+                            " flag=1");
+  }
+}
+
 // A device whose key is not the one kept for it: the box says so and how to
 // trust the new key; done as it says, the next download keeps the new key.
 TEST_F(BoxDownload, KeyNotKeptIsToldWithHowToTrustTheNewOne) {
