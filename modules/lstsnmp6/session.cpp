@@ -45,6 +45,8 @@ void EnsureInit() {
     snmp_disable_log();
     netsnmp_register_loghandler(NETSNMP_LOGHANDLER_NONE, LOG_EMERG);
     init_snmp("lstsnmp6");
+    // The discovery messages are taken from the end of the build buffer.
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_REVERSE_ENCODE, 1);
   });
 }
 
@@ -316,8 +318,9 @@ int Exchange(int command, const SnmpTarget& t, Pdu& pdu, bool v3) {
 }  // namespace
 
 namespace lst::snmp {
-// Used by the broadcast code: start-up only.
+// Used by the broadcast code: start-up, and the lock around net-snmp's shared state.
 void Startup() { EnsureInit(); }
+std::mutex& LibraryLock() { return g_lock; }
 }  // namespace lst::snmp
 
 Snmp::Snmp(int& status, unsigned short localPort, bool bindIpv6)
