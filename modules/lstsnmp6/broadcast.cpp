@@ -38,7 +38,8 @@ int Snmp::broadcast_discovery(UdpAddressCollection& addresses, int seconds,
   long reqId = static_cast<long>(rng() & 0x7FFFFFFF);
   std::string msg;
   {
-    std::lock_guard<std::mutex> guard(lst::snmp::LibraryLock());
+    std::unique_lock<std::mutex> guard(lst::snmp::LibraryLock(), std::defer_lock);
+    if (version == version3) guard.lock();
     msg = lst::snmp::DiscoveryMessage(
         version == version3 ? SNMP_VERSION_3 : version == version2c ? SNMP_VERSION_2c : SNMP_VERSION_1,
         SNMP_MSG_GET, community ? community->bytes() : "public", reqId);

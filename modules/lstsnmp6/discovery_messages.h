@@ -10,8 +10,8 @@ namespace lst::snmp {
 // sysObjectID.0 (null value) under the community.  v3: unauthenticated, with an
 // empty engine id, user, context and binding list; a GET of this form is
 // reportable, and every SNMPv3 agent answers it with a report.  Empty when
-// net-snmp cannot build it.  The library must be started, and its lock held
-// (the v3 build reads the security module's state).
+// net-snmp cannot build it.  The library must be started; for v3 its lock must
+// be held (the build reads the security module's state).
 std::string DiscoveryMessage(long version, int command, const std::string& community, long id);
 
 // Whether a datagram is an SNMP Response (v1/v2c) or a plaintext Response or
