@@ -410,8 +410,10 @@ DWORD ProcGet(BoxSession* s, const std::string& pathAndQuery, int timeoutSeconds
   if (req->abort) exitCode = kInetFailure;
   if (exitCode != 0) {
     WriteBoxLog("_qzBoxProcGetEx - HttpSendRequest", exitCode);
-    return Fail(exitCode == kInetTimeout || exitCode == kInetCannotConnect ? exitCode
-                                                                            : kInetFailure);
+    // A key other than the one kept stays told apart: the user must learn why.
+    bool kept = exitCode == kInetTimeout || exitCode == kInetCannotConnect ||
+                exitCode == kInetSecFailure;
+    return Fail(kept ? exitCode : kInetFailure);
   }
   if (DWORD mapped = MapHttpStatus(req->status)) return Fail(mapped);
   reply = std::move(*body);

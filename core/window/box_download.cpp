@@ -43,6 +43,7 @@ constexpr unsigned kStrAuthCaption = 11007;
 constexpr unsigned kStrCryptoModule = 12001;
 constexpr unsigned kStrHashModule = 12003;
 constexpr unsigned kStrNoBoxService = 12004;
+constexpr unsigned kStrKeyNotKept = 12045;
 constexpr int kUserAuthFirstText = 11000;
 
 constexpr DWORD kServiceDisabled = 1260;
@@ -273,10 +274,13 @@ void CBoxDownloadContext::PrepareAutoAuth() {
   if (autoLoginStatus != 1) return;
   char mac[260] = {};
   GetMacAddress(session.Host, &snmp, mac);
-  std::replace(mac, mac + std::strlen(mac), ':', '-');
+  // A device that reports no MAC address is named by its address, so that such
+  // devices do not share one file (and one stored login).
+  std::string name = *mac ? mac : session.Host;
+  std::replace_if(name.begin(), name.end(), [](char c) { return c == ':' || c == '/'; }, '-');
   LangModule lang(moduleFolder2);
   std::string store = lang.ok() ? lang.Text(nullptr, kStrStoreFolder) : std::string();
-  std::string path = lst::UserProfileDir() + store + mac + ".est";
+  std::string path = lst::UserProfileDir() + store + name + ".est";
   if (path.size() < sizeof credentialFilePath) Copy(credentialFilePath, path.c_str());
 }
 
@@ -577,6 +581,7 @@ void CBoxDownloadContext::ShowConnectionError(DWORD code) {
     case 12029: id = kStrUnreachable; break;
     case 12004: id = IsIpxLengthHost() ? kStrNoBoxService : kStrUnreachable; break;
     case 4319: id = kStrNoBoxService; break;
+    case 12045: id = kStrKeyNotKept; break;
     default: return;
   }
   MessageBox(nullptr, lang.Text(nullptr, id).c_str(), kCaptionAddressBook,
@@ -594,6 +599,7 @@ void CBoxDownloadContext::ShowAuthError(DWORD code) {
     case 1909: id = kStrLocked; break;
     case 12004:
     case 12029: id = kStrUnreachable; break;
+    case 12045: id = kStrKeyNotKept; break;
     default: break;
   }
   MessageBox(nullptr, lang.Text(nullptr, id).c_str(), lang.Text(nullptr, kStrAuthCaption).c_str(),

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,76 +13,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "modules/lstsnmp6/answer.h"
+#include "modules/lstsnmp6/discovery_messages.h"
 #include "modules/lstsnmp6/snmppp.h"
-
-namespace {
-
-// Minimal BER encoding of the two discovery messages.
-std::string Tlv(unsigned char tag, const std::string& content) {
-  std::string out(1, static_cast<char>(tag));
-  size_t n = content.size();
-  if (n < 0x80) {
-    out += static_cast<char>(n);
-  } else {
-    std::string len;
-    for (; n; n >>= 8) len.insert(len.begin(), static_cast<char>(n & 0xFF));
-    out += static_cast<char>(0x80 | len.size());
-    out += len;
-  }
-  return out + content;
-}
-
-std::string Int(long v) {
-  std::string b;
-  do {
-    b.insert(b.begin(), static_cast<char>(v & 0xFF));
-    v >>= 8;
-  } while (v != 0 && v != -1);
-  // Keep the sign bit right.
-  if (v == 0 && (static_cast<unsigned char>(b[0]) & 0x80)) b.insert(b.begin(), '\0');
-  if (v == -1 && !(static_cast<unsigned char>(b[0]) & 0x80)) b.insert(b.begin(), '\xFF');
-  return Tlv(0x02, b);
-}
-
-std::string Octets(const std::string& s) { return Tlv(0x04, s); }
-
-std::string ObjectId(const std::vector<uint32_t>& ids) {
-  std::string b(1, static_cast<char>(ids[0] * 40 + ids[1]));
-  for (size_t i = 2; i < ids.size(); ++i) {
-    uint32_t v = ids[i];
-    std::string part(1, static_cast<char>(v & 0x7F));
-    for (v >>= 7; v; v >>= 7) part.insert(part.begin(), static_cast<char>(0x80 | (v & 0x7F)));
-    b += part;
-  }
-  return Tlv(0x06, b);
-}
-
-std::string Seq(const std::string& s) { return Tlv(0x30, s); }
-
-std::string CommunityGet(int version, const std::string& community, long reqId) {
-  std::string vb = Seq(ObjectId({1, 3, 6, 1, 2, 1, 1, 2, 0}) + Tlv(0x05, ""));
-  std::string pdu = Tlv(0xA0, Int(reqId) + Int(0) + Int(0) + Seq(vb));
-  return Seq(Int(version) + Octets(community) + pdu);
-}
-
-// An unauthenticated, reportable SNMPv3 request with an empty engine id: every
-// SNMPv3 agent answers it with a report.
-std::string V3Probe(long msgId, long reqId) {
-  std::string header = Seq(Int(msgId) + Int(65507) + Octets(std::string(1, '\x04')) + Int(3));
-  std::string usm = Octets(Seq(Octets("") + Int(0) + Int(0) + Octets("") + Octets("") + Octets("")));
-  std::string scoped = Seq(Octets("") + Octets("") + Tlv(0xA0, Int(reqId) + Int(0) + Int(0) + Seq("")));
-  return Seq(Int(3) + header + usm + scoped);
-}
-
-}  // namespace
 
 namespace lst::snmp {
 void Startup();
+std::mutex& LibraryLock();
 }
 
 int Snmp::broadcast_discovery(UdpAddressCollection& addresses, int seconds,
@@ -93,10 +36,15 @@ int Snmp::broadcast_discovery(UdpAddressCollection& addresses, int seconds,
 
   std::mt19937 rng(std::random_device{}());
   long reqId = static_cast<long>(rng() & 0x7FFFFFFF);
-  std::string msg = version == version3
-                        ? V3Probe(reqId, reqId)
-                        : CommunityGet(version == version2c ? 1 : 0,
-                                       community ? community->bytes() : "public", reqId);
+  std::string msg;
+  {
+    std::unique_lock<std::mutex> guard(lst::snmp::LibraryLock(), std::defer_lock);
+    if (version == version3) guard.lock();
+    msg = lst::snmp::DiscoveryMessage(
+        version == version3 ? SNMP_VERSION_3 : version == version2c ? SNMP_VERSION_2c : SNMP_VERSION_1,
+        SNMP_MSG_GET, community ? community->bytes() : "public", reqId);
+  }
+  if (msg.empty()) return SNMP_CLASS_RESOURCE_UNAVAIL;
 
   bool v6 = to.get_ip_version() == Address::version_ipv6;
   int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

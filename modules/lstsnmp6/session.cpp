@@ -45,6 +45,8 @@ void EnsureInit() {
     snmp_disable_log();
     netsnmp_register_loghandler(NETSNMP_LOGHANDLER_NONE, LOG_EMERG);
     init_snmp("lstsnmp6");
+    // The discovery messages are taken from the end of the build buffer.
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_REVERSE_ENCODE, 1);
   });
 }
 
@@ -226,6 +228,16 @@ void ForgetUsmUser(const std::string& name) {
   }
 }
 
+// Lock held.  Forgets the agent learnt at the peer: its engine id, and that
+// engine's boots and time kept by net-snmp, so that the next session discovers
+// both again.
+void ForgetEngine(const std::string& peer) {
+  auto it = g_engineIds.find(peer);
+  if (it == g_engineIds.end()) return;
+  free_enginetime(it->second.data(), it->second.size());
+  g_engineIds.erase(it);
+}
+
 void WipeSetup(SessionSetup& st) {
   lst::SecureZero(st.s.securityAuthKey, sizeof st.s.securityAuthKey);
   lst::SecureZero(st.s.securityPrivKey, sizeof st.s.securityPrivKey);
@@ -257,8 +269,8 @@ int Exchange(int command, const SnmpTarget& t, Pdu& pdu, bool v3) {
     snmp_error(&st.s, &syserr, &liberr, &msg);
     free(msg);
     WipeSetup(st);
-    // A stale engine id (the agent restarted) is learnt again on the next try.
-    if (v3) g_engineIds.erase(st.engineKey);
+    // A stale engine (the agent restarted) is learnt again on the next try.
+    if (v3) ForgetEngine(st.engineKey);
     if (liberr == SNMPERR_BAD_SENDTO || syserr == ENETUNREACH || syserr == EHOSTUNREACH)
       return SNMP_CLASS_TL_FAILED;
     return liberr ? MapLibError(liberr) : SNMP_CLASS_TL_FAILED;
@@ -291,7 +303,7 @@ int Exchange(int command, const SnmpTarget& t, Pdu& pdu, bool v3) {
     free(msg);
     result = syserr == ENETUNREACH || syserr == EHOSTUNREACH ? SNMP_CLASS_TL_FAILED
                                                              : MapLibError(liberr);
-    if (v3 && result == SNMP_CLASS_SECURITY_FAILED) g_engineIds.erase(st.engineKey);
+    if (v3 && result == SNMP_CLASS_SECURITY_FAILED) ForgetEngine(st.engineKey);
   }
   if (resp) snmp_free_pdu(resp);
   if (v3) {
@@ -306,8 +318,9 @@ int Exchange(int command, const SnmpTarget& t, Pdu& pdu, bool v3) {
 }  // namespace
 
 namespace lst::snmp {
-// Used by the broadcast code: start-up only.
+// Used by the broadcast code: start-up, and the lock around net-snmp's shared state.
 void Startup() { EnsureInit(); }
+std::mutex& LibraryLock() { return g_lock; }
 }  // namespace lst::snmp
 
 Snmp::Snmp(int& status, unsigned short localPort, bool bindIpv6)
@@ -337,11 +350,18 @@ int Snmp::Request(int command, Pdu& pdu, const SnmpTarget& target) {
     return SNMP_CLASS_TL_FAILED;
   if (target.get_version() == version3) {
     std::lock_guard<std::mutex> guard(g_lock);
-    bool known = g_engineIds.count(PeerName(a)) != 0;
+    std::string peer = PeerName(a);
+    bool known = g_engineIds.count(peer) != 0;
     int rc = Exchange(command, target, pdu, true);
-    // An engine id learnt from an earlier agent at this address is retried once
-    // with a fresh discovery.
-    if (rc == SNMP_CLASS_SECURITY_FAILED && known) rc = Exchange(command, target, pdu, true);
+    // An agent that restarted is a new engine, or the same engine with boots and
+    // time below those learnt.  net-snmp drops its reports against what it learnt
+    // (the user is unknown at the new engine, the time lies outside the window),
+    // so the request fails or times out: the agent is learnt again and the
+    // request repeated once.
+    if (known && (rc == SNMP_CLASS_SECURITY_FAILED || rc == SNMP_CLASS_TIMEOUT)) {
+      ForgetEngine(peer);
+      rc = Exchange(command, target, pdu, true);
+    }
     return rc;
   }
   return Exchange(command, target, pdu, false);

@@ -522,13 +522,13 @@ TEST_F(BoxTls, KeyPinnedOnFirstUse) {
   EXPECT_EQ(qzBoxCheckStatus(&s_, &t_), 0u);
   EXPECT_EQ(ReadFile(store), kept);
 
-  // Another key: the download fails with 12045, the service GETs with 12004.
+  // Another key: the download and the service GETs fail with 12045.
   ASSERT_TRUE(peer_->NewKey());
   StartPeer(R"({"book": "<b/>"})");
   EXPECT_EQ(qzBoxGetAddressBook(&s_, &t_, nullptr, nullptr, nullptr, 0), 12045u);
-  EXPECT_EQ(qzBoxReleaseAddressBook(&s_), 12004u);
+  EXPECT_EQ(qzBoxReleaseAddressBook(&s_), 12045u);
   NewSession();
-  EXPECT_EQ(qzBoxOpenConnectionEx(&s_, &snmp_), 12004u);
+  EXPECT_EQ(qzBoxOpenConnectionEx(&s_, &snmp_), 12045u);
   EXPECT_EQ(ReadFile(store), kept);
 }
 

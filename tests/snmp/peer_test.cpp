@@ -148,6 +148,35 @@ TEST_F(SnmpPeerTest, V3UsersWithShaAesAndMd5Des) {
   }
 }
 
+// A device restarts while the program runs: the same engine booted once more,
+// the same engine having lost its boot count (its clock starts again below the
+// one learnt), a new engine id.  Each is learnt again within the process.
+TEST_F(SnmpPeerTest, V3AgentThatRestartsIsLearntAgain) {
+  const std::string engine = "80001f88046c73742d73696d";
+  struct Step {
+    std::string engine;
+    unsigned boots;
+  } steps[] = {{engine, 5}, {engine, 6}, {engine, 2}, {"", 1}, {engine, 1}};
+  auto ask = [](const char* address) {
+    CMibSnmp m;
+    V3(m);
+    m.SetIPOrIPXAddress(address);
+    m.FormPduWithOid(kSysName);
+    EXPECT_EQ(m.SnmpGetErrorCode(), 0) << address;
+    EXPECT_STREQ(m.SnmpGetPtrToStringValue(), "simdevice-full") << address;
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.engine + " boots " + std::to_string(step.boots));
+    sim_->SetEngine(step.engine, step.boots);
+    std::string why;
+    ASSERT_TRUE(sim_->Restart(DeviceSim::Fixture("full"), &why)) << why;
+    ask("127.0.0.1");
+    ask("::1");
+  }
+  sim_->SetEngine("", 1);
+  ASSERT_TRUE(sim_->Restart(DeviceSim::Fixture("full")));
+}
+
 TEST_F(SnmpPeerTest, WrongCredentialsFailWithoutTimingOut) {
   // Right, wrong, right again: each request is made with its own passwords.
   CMibSnmp right;

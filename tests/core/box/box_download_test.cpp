@@ -23,6 +23,11 @@ using lst::core::CBoxDownloadContext;
 constexpr const char* kDeviceKey = "Software\\KANDRELDATA\\Discovery\\Listara";
 constexpr const char* kSettingsKey = "Software\\KANDRELDATA\\Listara\\Settings";
 constexpr const char* kBook = "<AddressBook><Contact>Ann</Contact></AddressBook>";
+constexpr const char* kKeyNotKept =
+    "The device presented a security key other than the one kept for it, so the connection "
+    "was refused. If you trust the new key (for example after the device was reset), delete "
+    "the line that starts with the device's address from the file .listara/box-tls-keys in "
+    "your home folder and try again.";
 
 class TestHost : public lst::core::BoxDownloadHost {
  public:
@@ -111,9 +116,9 @@ TEST_F(BoxDownload, AnonymousOverEveryTransport) {
                       DeviceSim::kPrivPassword, &auth, &priv, nullptr));
   FreeLibrary(crypto);
   StartPeer(std::string(R"({"book": ")") + kBook + "\"}");
-  // SNMPv3 once: a restarted simulator is a new engine, which lstsnmp6 does not
-  // learn again within one process.
-  for (auto [v3, tls] : {std::pair{false, 0}, std::pair{false, 1}, std::pair{true, 1}}) {
+  // The simulator starts again for each: SNMPv3 learns its new engine each time.
+  for (auto [v3, tls] : {std::pair{false, 0}, std::pair{false, 1}, std::pair{true, 0},
+                         std::pair{true, 1}}) {
     {
       SCOPED_TRACE(std::string(v3 ? "v3" : "v1") + (tls ? " https" : " http"));
       SetText(HKEY_CURRENT_USER, kDeviceKey, "Last Selected SNMP Version", v3 ? "V3" : "V1");
@@ -166,6 +171,66 @@ TEST_F(BoxDownload, StoredCredentialsThenDialog) {
   EXPECT_EQ(calls[2], "CreateEstFile spare= user=kim pwd=right domain= mode=2 est=" + est + " flag=1");
   // The plain password is not kept after the download.
   EXPECT_EQ(ctx_->keptPassword[0], '\0');
+}
+
+// Devices that report no MAC address: each keeps its credentials in a file of
+// its own, named by its address.
+TEST_F(BoxDownload, DevicesWithoutMacAddressKeepTheirOwnCredentials) {
+  StartDevice({{kOidAutoAuth, IntObject(1)}},
+              {"1.3.6.1.2.1.2.2.1.6.1", "1.3.6.1.2.1.2.2.1.6.2", "1.3.6.1.2.1.2.2.1.6.3",
+               "1.3.6.1.2.1.2.2.1.6.4"});
+  StartPeer(R"({"settings": {"AuthenticationEnable": 1, "AuthenticationMethod": 0},
+    "accounts": [{"user": "kim", "password": "right"}], "book": "<b/>"})");
+  Script("est fail\ndialog ok kim\tright\t\n");
+  struct Device {
+    const char* address;
+    std::string est;
+  } devices[] = {{"127.0.0.1", profile_ + "/Listara/127.0.0.1.est"},
+                 {"::1", profile_ + "/Listara/--1.est"}};
+  for (const auto& d : devices) {
+    SCOPED_TRACE(d.address);
+    fs::remove(root_ + "/auth.log");
+    ctx_->SetDevice(3, d.address);
+    EXPECT_TRUE(ctx_->Download());
+    auto calls = AuthCalls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0], "ReadEstFile " + d.est);
+    EXPECT_EQ(calls[2], "CreateEstFile spare= user=kim pwd=right domain= mode=2 est=" + d.est +
+                            " flag=1");
+  }
+}
+
+// A device whose key is not the one kept for it: the box says so and how to
+// trust the new key; done as it says, the next download keeps the new key.
+TEST_F(BoxDownload, KeyNotKeptIsToldWithHowToTrustTheNewOne) {
+  StartDevice({{kOidTlsSwitch, IntObject(1)}});
+  StartPeer(R"({"book": "<b/>"})");
+  BoxRecorder boxes;
+  EXPECT_TRUE(ctx_->Download());
+  std::string store = profile_ + "/.listara/box-tls-keys";
+  std::string kept = ReadFile(store);
+  ASSERT_EQ(kept.rfind("127.0.0.1 443 sha256//", 0), 0u) << kept;
+  const std::string other = "192.0.2.7 443 sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=\n";
+  WriteFile(store, kept + other);
+
+  ASSERT_TRUE(peer_->NewKey());
+  StartPeer(R"({"book": "<b/>"})");
+  fs::remove(root_ + "/manager.log");
+  EXPECT_FALSE(ctx_->Download());
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, kKeyNotKept);
+  EXPECT_EQ(boxes.boxes[0].caption, "Address Book");
+  EXPECT_TRUE(Imported().empty());
+  EXPECT_EQ(ReadFile(store), kept + other);
+
+  // The device's line deleted, as the box says: the new key is kept.
+  WriteFile(store, other);
+  EXPECT_TRUE(ctx_->Download());
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(Imported(), ImportOf("<b/>"));
+  std::string now = ReadFile(store);
+  EXPECT_EQ(now.rfind(other + "127.0.0.1 443 sha256//", 0), 0u) << now;
+  EXPECT_NE(now, other + kept);
 }
 
 TEST_F(BoxDownload, CancelledDialogEndsTheSequence) {
@@ -335,6 +400,7 @@ TEST_F(BoxDownload, ErrorBoxes) {
       {12004, "127.0.0.1", unreachable},
       {12004, "0000000a:0000c0a80001", noService},  // 21 characters (IPX length)
       {4319, "127.0.0.1", noService},
+      {12045, "127.0.0.1", kKeyNotKept},
       {2, "127.0.0.1", ""},
   };
   for (const auto& c : connection) {
@@ -361,6 +427,7 @@ TEST_F(BoxDownload, ErrorBoxes) {
       {1909, "The account is locked. Ask the device's administrator."},
       {12004, unreachable},
       {12029, unreachable},
+      {12045, kKeyNotKept},
       {1244, "The device refused the login. Check the user name and password."},
   };
   for (const auto& c : auth) {

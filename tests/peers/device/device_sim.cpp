@@ -119,6 +119,9 @@ bool DeviceSim::Start(const std::string& fixturePath, std::string* error) {
       << "rouser " << kUserMd5 << " priv\n"
       << "pass_persist .1.3.6.1 /usr/bin/python3 " << script << " " << fixturePath << " "
       << dir_ << "/requests.log\n";
+    // snmpd counts one boot more than the count it reads.
+    if (!engineId_.empty())
+      c << "oldEngineID 0x" << engineId_ << "\nengineBoots " << (boots_ ? boots_ - 1 : 0) << "\n";
   }
   std::string pidFile = dir_ + "/snmpd.pid";
   std::string log = dir_ + "/snmpd.log";

@@ -37,6 +37,14 @@ class DeviceSim {
   // Listen on every address of the namespace, port 161, and answer any source
   // (before Start).
   void ListenEverywhere() { everywhere_ = true; }
+  // The SNMPv3 engine of the following starts: its id (hex octets) and its boot
+  // count.  Without it every start is a new engine (a random id, one boot).
+  // Setting the same id with a higher count is a device that restarted; a lower
+  // count one that lost its count.
+  void SetEngine(const std::string& engineIdHex, unsigned boots) {
+    engineId_ = engineIdHex;
+    boots_ = boots;
+  }
   // Stops snmpd (and its script); safe to call twice.
   void Stop();
   // Stop, then start again with another fixture (a fresh agent, same v3 users).
@@ -56,6 +64,8 @@ class DeviceSim {
   std::string community_;
   int pid_ = -1;
   bool everywhere_ = false;
+  std::string engineId_;
+  unsigned boots_ = 1;
 };
 
 // The source tree of the peers' scripts ($LISTARA_SOURCE, else the build's).
