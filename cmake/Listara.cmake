@@ -54,6 +54,69 @@ function(listara_program name)
   add_dependencies(listara_stage ${name})
 endfunction()
 
+# Test code only drives the libraries, which keep the build type's flags: it is
+# compiled without optimisation and with line tables only, which halves its cost.
+set(LISTARA_TEST_CXX_FLAGS -O0 -g1 CACHE STRING "Compile options of test programs")
+
+# TRUE in <out> when the libraries given (through what they pass on) bring
+# wxWidgets' compile flags.
+function(_listara_links_wx out)
+  set(todo ${ARGN})
+  set(seen "")
+  while(todo)
+    list(POP_FRONT todo lib)
+    if(lib STREQUAL "listara_ui")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(NOT TARGET ${lib} OR lib IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    get_target_property(deps ${lib} INTERFACE_LINK_LIBRARIES)
+    if(deps)
+      list(FILTER deps EXCLUDE REGEX "^\\$<LINK_ONLY:")
+      list(APPEND todo ${deps})
+    endif()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# The system headers that tests include most, precompiled once per build tree
+# by a stand-in program of each kind (gtest: GoogleTest and the standard
+# library; wx: the same and wxWidgets) and reused by <target> (a test linking
+# the libraries given).
+# A test whose flags do not match simply parses its headers (-Winvalid-pch).
+function(_listara_test_pch target)
+  _listara_links_wx(uses_wx ${ARGN})
+  if(uses_wx)
+    set(kind wx)
+  else()
+    set(kind gtest)
+  endif()
+  set(stand_in listara_pch_${kind})
+  if(NOT TARGET ${stand_in})
+    set(main ${CMAKE_BINARY_DIR}/listara_pch_main.cpp)
+    if(NOT EXISTS ${main})
+      file(WRITE ${main} "int main() { return 0; }\n")
+    endif()
+    add_executable(${stand_in} EXCLUDE_FROM_ALL ${main})
+    target_link_libraries(${stand_in} PRIVATE GTest::gtest GTest::gmock)
+    target_compile_options(${stand_in} PRIVATE ${LISTARA_TEST_CXX_FLAGS})
+    set(headers <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic> <chrono> <cstdio>
+                <cstdlib> <cstring> <filesystem> <fstream> <functional> <map> <memory>
+                <set> <sstream> <string> <thread> <vector>)
+    if(kind STREQUAL "wx")
+      target_link_libraries(${stand_in} PRIVATE listara_ui)
+      list(APPEND headers <wx/wx.h> <wx/listctrl.h> <wx/treectrl.h> <wx/dcmemory.h>
+                          <wx/dcscreen.h> <wx/image.h> <wx/testing.h> <wx/modalhook.h>
+                          <wx/uiaction.h> <wx/filedlg.h>)
+    endif()
+    target_precompile_headers(${stand_in} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${stand_in})
+endfunction()
+
 # listara_test(<name> SOURCES ... [LIBS ...] [GUI] [NETNS] [THREADS] [DEPENDS targets...])
 #   GUI     : needs a display; runs under xvfb-run, label "gui".
 #   NETNS   : talks to outside peers; runs in a private network namespace,
@@ -67,6 +130,11 @@ function(listara_test name)
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE listara_test_harness GTest::gtest GTest::gmock ${A_LIBS})
+  target_compile_options(${name} PRIVATE ${LISTARA_TEST_CXX_FLAGS})
+  # Decided once every library is defined (tests may link helpers of later folders).
+  # (A deferred call reads variables when it runs: the values go in as text now.)
+  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
+                            CALL _listara_test_pch [[${name}]] [[${A_LIBS}]])")
   set_target_properties(${name} PROPERTIES
     BUILD_RPATH "${LISTARA_STAGE_COMMON}")
   # Tests use the staged install folder: make sure every staged target exists.
