@@ -9,8 +9,11 @@ set(LISTARA_STAGE_COMMON ${LISTARA_STAGE}/Common)
 file(MAKE_DIRECTORY ${LISTARA_STAGE_COMMON})
 # Every staged target is a dependency of this one; tests depend on it.
 add_custom_target(listara_stage)
-# Every test that starts worker threads (listara_test THREADS).
-add_custom_target(listara_thread_tests)
+# The test programs of each label (listara_unit_tests, ..._peer_, ..._gui_,
+# ..._threads_): an instrumented tree builds only the ones it runs.
+foreach(_listara_label unit peer gui threads)
+  add_custom_target(listara_${_listara_label}_tests)
+endforeach()
 
 # listara_library(<name> [MODULE] SOURCES ... [LIBS ...] [INCLUDES ...])
 # A shared object named like its Windows file: <name>.so, no "lib" prefix.
@@ -160,8 +163,10 @@ function(listara_test name)
   endif()
   if(A_THREADS)
     list(APPEND labels threads)
-    add_dependencies(listara_thread_tests ${name})
   endif()
+  foreach(label IN LISTS labels)
+    add_dependencies(listara_${label}_tests ${name})
+  endforeach()
   if(launcher)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   endif()

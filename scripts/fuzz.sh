@@ -21,7 +21,7 @@ runs=$build/runs
 # One target: its own corpus first (new inputs go there), the committed seeds after.
 run_one() {
   name=$1
-  mkdir -p $build/corpus/$name
+  mkdir -p $build/corpus/$name $runs
   dict=""
   [ -f fuzz/$name.dict ] && dict="-dict=fuzz/$name.dict"
   $build/fuzz-bin/$name -max_total_time="$secs" -timeout=25 -print_final_stats=1 \
@@ -36,7 +36,8 @@ fi
 
 scripts/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B $build -G Ninja -DLISTARA_FUZZ=ON -DLISTARA_TESTS=OFF \
-  -DLISTARA_BENCH=OFF >/dev/null
+  -DLISTARA_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
 cmake --build $build -j"${FUZZ_BUILD_JOBS:-$cores}" --target listara_fuzz
 rm -rf $runs
 mkdir -p $runs

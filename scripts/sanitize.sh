@@ -15,11 +15,16 @@ count=$(echo $kinds | wc -w)
 share=$(( (cores + count - 1) / count ))
 
 tree() { case $1 in address) echo build/asan ;; thread) echo build/tsan ;; *) return 1 ;; esac; }
-target() { case $1 in address) echo all ;; thread) echo listara_thread_tests ;; esac; }
+# Only the test programs each tree runs.
+targets() { case $1 in address) echo listara_unit_tests listara_peer_tests ;;
+                       thread) echo listara_threads_tests ;; esac; }
 
 for kind in $kinds; do
   dir=$(tree "$kind") || { echo "unknown sanitizer: $kind (address or thread)" >&2; exit 2; }
+  # -O1 and line tables: what the sanitizers need for their reports, at a
+  # fraction of the build's cost.
   cmake -S . -B "$dir" -G Ninja -DLISTARA_TESTS=ON -DLISTARA_BENCH=OFF \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DLISTARA_SANITIZE="$kind" >/dev/null
 done
 
@@ -28,7 +33,7 @@ pids=""
 for kind in $kinds; do
   dir=$(tree "$kind")
   ( start=$(date +%s)
-    cmake --build "$dir" -j"$share" --target "$(target "$kind")" >"$dir/build.log" 2>&1
+    cmake --build "$dir" -j"$share" --target $(targets "$kind") >"$dir/build.log" 2>&1
     echo "$kind build: $(( $(date +%s) - start )) s" ) &
   pids="$pids $!"
 done

@@ -3,7 +3,9 @@
 set -e
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build/test -G Ninja -DLISTARA_TESTS=ON -DLISTARA_BENCH=ON >/dev/null
+# Optimised as installed, with line tables only (enough for backtraces).
+cmake -S . -B build/test -G Ninja -DLISTARA_TESTS=ON -DLISTARA_BENCH=ON \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 cmake --build build/test -j"$(nproc)"
 cd build/test
 exec ctest -j"$(nproc)" --output-on-failure --timeout 300 "$@"
