@@ -1,5 +1,5 @@
-// The vCard import on any bytes: the person of the first card, stored into a
-// record in the ANSI code page, written again and read back.
+// The vCard import on any bytes: the person of the first whole card, stored
+// into a record in the ANSI code page, written again and read back.
 #include <cstring>
 
 #include "common/vcard/person.h"
@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lst::fuzz::Input in(data, size);
   lst::fuzz::UseCodePageOf(in.Byte());
   lst::vcard::Person person;
-  if (!lst::vcard::ReadPerson(in.Rest(), person)) return 0;
+  if (lst::vcard::ReadPerson(in.Rest(), person) != lst::vcard::CardRead::Read) return 0;
   ContactRecord rec;
   std::memset(&rec, 0, sizeof rec);
   lst::vcard::PersonToContact(person, rec);
@@ -28,7 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start = lf + 2;
   }
   lst::vcard::Person again;
-  FUZZ_CHECK(lst::vcard::ReadPerson(text, again));
+  FUZZ_CHECK(lst::vcard::ReadPerson(text, again) == lst::vcard::CardRead::Read);
   FUZZ_CHECK(lst::vcard::Parse(text).size() == 1);
+  // The same file cut before its END line is complete gives no person.
+  for (size_t cut : {text.size() / 2, text.size() - 3})
+    FUZZ_CHECK(lst::vcard::ReadPerson(text.substr(0, cut), again) != lst::vcard::CardRead::Read);
   return 0;
 }
