@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)card.Find("N");
     (void)card.FindAll("TEL");
+    FUZZ_CHECK(card.ended || &card == &cards.back());  // only the last card can be cut
   }
   return 0;
 }

@@ -1,6 +1,6 @@
-// The vCard import on any bytes: the person of the first card, stored into a
-// record in the ANSI code page, written again and read back with the same fax
-// numbers and e-mail address.
+// The vCard import on any bytes: the person of the first whole card, stored
+// into a record in the ANSI code page, written again and read back with the
+// same fax numbers and e-mail address.
 #include <cstring>
 
 #include "common/vcard/person.h"
@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lst::fuzz::Input in(data, size);
   lst::fuzz::UseCodePageOf(in.Byte());
   lst::vcard::Person person;
-  if (!lst::vcard::ReadPerson(in.Rest(), person)) return 0;
+  if (lst::vcard::ReadPerson(in.Rest(), person) != lst::vcard::CardRead::Read) return 0;
   ContactRecord rec;
   std::memset(&rec, 0, sizeof rec);
   lst::vcard::PersonToContact(person, rec);
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start = lf + 2;
   }
   lst::vcard::Person again;
-  FUZZ_CHECK(lst::vcard::ReadPerson(text, again));
+  FUZZ_CHECK(lst::vcard::ReadPerson(text, again) == lst::vcard::CardRead::Read);
   FUZZ_CHECK(lst::vcard::Parse(text).size() == 1);
   // Its fax numbers and e-mail address come back as they were.
   ContactRecord back;
@@ -38,5 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(std::strcmp(back.FirstFaxNumber, rec.FirstFaxNumber) == 0);
   FUZZ_CHECK(std::strcmp(back.SecondFaxNumber, rec.SecondFaxNumber) == 0);
   FUZZ_CHECK(std::strcmp(back.EmailAddress, rec.EmailAddress) == 0);
+  // The same file cut before its END line is complete gives no person.
+  for (size_t cut : {text.size() / 2, text.size() - 3})
+    FUZZ_CHECK(lst::vcard::ReadPerson(text.substr(0, cut), again) != lst::vcard::CardRead::Read);
   return 0;
 }

@@ -175,11 +175,12 @@ Person PersonFromCard(const Card& card) {
   return p;
 }
 
-bool ReadPerson(std::string_view text, Person& person) {
+CardRead ReadPerson(std::string_view text, Person& person) {
   auto cards = Parse(text);
-  if (cards.empty()) return false;
+  if (cards.empty()) return CardRead::NoCard;
+  if (!cards.front().ended) return CardRead::Unfinished;
   person = PersonFromCard(cards.front());
-  return true;
+  return CardRead::Read;
 }
 
 Person PersonFromContact(const ContactRecord& rec) {

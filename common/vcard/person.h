@@ -43,8 +43,13 @@ std::string FoldLine(std::string_view line);
 // their number, unless VALUE=text); the preferred EMAIL, else the first.
 Person PersonFromCard(const Card& card);
 
-// The person of a file's first card; false when the text holds no card.
-bool ReadPerson(std::string_view text, Person& person);
+enum class CardRead {
+  Read,
+  NoCard,
+  Unfinished,  // the first card has no END: the file was cut
+};
+// The person of a file's first card, read only when the card is whole.
+CardRead ReadPerson(std::string_view text, Person& person);
 
 // Between the person and a ContactRecord (ANSI code page).  The record side
 // keeps its other fields; an imported value loses the characters the code

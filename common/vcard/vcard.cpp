@@ -294,7 +294,7 @@ std::vector<Card> Parse(std::string_view text) {
     }
     if (depth == 0) continue;
     if (prop.name == "END" && EqualNoCase(prop.value, "VCARD")) {
-      --depth;
+      if (--depth == 0) cards.back().ended = true;
       continue;
     }
     if (depth > 1) continue;

@@ -37,6 +37,7 @@ struct Property {
 
 struct Card {
   std::string version;  // the VERSION value, empty when missing
+  bool ended = false;   // its END:VCARD was read (a cut file's last card has none)
   std::vector<Property> properties;
 
   // First property of that name, or null.
@@ -45,7 +46,8 @@ struct Card {
 };
 
 // Every card between BEGIN:VCARD and END:VCARD; text outside cards and cards
-// nested inside a property (2.1 AGENT) are ignored.  A card without END is kept.
+// nested inside a property (2.1 AGENT) are ignored.  A card without END (only
+// the last one can lack it) is kept, not marked ended.
 std::vector<Card> Parse(std::string_view text);
 
 // Undoes the text escapes: \n and \N give LF, \\ \, \; \: their character;

@@ -18,8 +18,9 @@ constexpr const char* kWriteContactVCard = "WriteContactVCard";
 
 // Reads the first card of the file into the nine fields of the record (first
 // and last name, prefix, suffix, company, both fax numbers, e-mail, display
-// name); the record's other bytes stay.  1 read; 0 the file could not be read;
-// -1 it holds no card.
+// name); the record's other bytes stay.  1 read; 0 the file could not be read,
+// or its first card has no END (a cut file; the record is left alone); -1 it
+// holds no card.
 using ReadContactVCardFn = int32_t (*)(const char* path, ContactRecord* rec);
 constexpr const char* kReadContactVCard = "ReadContactVCard";
 

@@ -166,7 +166,7 @@ CMNGRPersonal::CMNGRPersonal(wxWindow* parent, CMNGRNewContact* sheet)
 void CMNGRPersonal::CutField(CEditEnhanced* edit, int size) {
   std::string text = edit->Ansi();
   if (TruncateAtByteLimit(text.data(), size)) {
-    edit->ChangeValue(FromAnsi(text.c_str()));
+    edit->ChangeAnsi(text.c_str());
     edit->SetInsertionPointEnd();
   }
 }
@@ -183,7 +183,8 @@ bool CMNGRPersonal::OnInitDialog() {
   fax1_->ChangeValue(FromAnsi(values.fax1));
   fax2_->ChangeValue(FromAnsi(values.fax2));
   email_->ChangeValue(FromAnsi(values.email));
-  notes_->ChangeValue(FromAnsi(values.notes));
+  notes_->ChangeAnsi(values.notes);
+  CutField(notes_, 257);  // notes stored with LF line breaks grow by a byte for each
   applying_ = false;
 
   furigana_->SetLimit(64);

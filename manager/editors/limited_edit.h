@@ -31,20 +31,27 @@ class CLimitedEdit : public wxTextCtrl {
   // Would a typed character pass (code point, UTF-8 not needed by callers)?
   bool CharPasses(wxUniChar ch) const;
 
-  // The text in the ANSI code page.
+  // The text in the ANSI code page, as the record holds it: a multi-line field's
+  // line breaks are CR LF there, LF in the window, and the limit counts two bytes
+  // for each.
   std::string Ansi() const;
+  // Shows such a text (any line break shows as one), raising no change event.
+  void ChangeAnsi(const std::string& ansi);
 
  protected:
   virtual EditLimit Limit() const = 0;
 
  private:
   EditText Measure() const;
+  std::string Stored(const wxString& text) const;
+  wxString Shown(const std::string& ansi) const;
   void OnChar(wxKeyEvent& event);
   void OnKeyDown(wxKeyEvent& event);
   void OnPaste(wxClipboardTextEvent& event);
   void OnText(wxCommandEvent& event);
 
   uint8_t editable_ = 0;
+  bool lines_;  // multi-line
   size_t limit_ = SIZE_MAX;
   wxString last_;  // the text as it stood before the latest change
   struct Undo {

@@ -41,7 +41,9 @@ size_t PastedPrefix(const std::string& pasted, const EditText& text, const EditL
   size_t roomChars = std::min(Room(limit.maxChars, text.chars, text.selChars), limit.maxChars);
   size_t bytes = 0;
   for (size_t chars = 0; bytes < pasted.size() && chars < roomChars; ++chars) {
-    size_t n = lst::cp::CharLen(pasted.c_str() + bytes, pasted.size() - bytes);
+    size_t n = pasted.compare(bytes, 2, "\r\n") == 0
+                   ? 2
+                   : lst::cp::CharLen(pasted.c_str() + bytes, pasted.size() - bytes);
     if (bytes + n > roomBytes) break;
     bytes += n;
   }
@@ -52,8 +54,32 @@ int TruncateAtByteLimit(char* text, int size) {
   if (!text || size <= 0) return 0;
   size_t length = std::strlen(text);
   if (length <= static_cast<size_t>(size - 1)) return 0;
-  text[lst::cp::WholeCharPrefix(text, length, size - 1)] = '\0';
+  size_t cut = lst::cp::WholeCharPrefix(text, length, size - 1);
+  if (cut > 0 && text[cut - 1] == '\r' && text[cut] == '\n') --cut;
+  text[cut] = '\0';
   return 1;
 }
+
+namespace {
+// Trail bytes of the double-byte code pages are never below 0x40, so a byte walk
+// finds every CR and LF.
+std::string WithLineBreaks(const std::string& ansi, const char* lineBreak) {
+  std::string out;
+  out.reserve(ansi.size() + ansi.size() / 8);
+  for (size_t i = 0; i < ansi.size(); ++i) {
+    char c = ansi[i];
+    if (c != '\r' && c != '\n') {
+      out += c;
+      continue;
+    }
+    if (c == '\r' && i + 1 < ansi.size() && ansi[i + 1] == '\n') ++i;
+    out += lineBreak;
+  }
+  return out;
+}
+}  // namespace
+
+std::string CrLfLineBreaks(const std::string& ansi) { return WithLineBreaks(ansi, "\r\n"); }
+std::string LfLineBreaks(const std::string& ansi) { return WithLineBreaks(ansi, "\n"); }
 
 }  // namespace lst::mngr

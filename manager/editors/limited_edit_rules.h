@@ -39,12 +39,18 @@ std::string AnsiOfChar(const std::string& utf8);
 // May a typed character of charBytes bytes replace the selection?  0 bytes (the
 // code page cannot hold it) never passes.
 bool TypedCharPasses(const EditText& text, size_t charBytes, const EditLimit& limit);
-// How many leading bytes of the pasted ANSI text go in (whole characters only):
-// as much as fits in place of the selection, and never more than the limit.
+// How many leading bytes of the pasted ANSI text go in (whole characters only, a
+// CR LF pair whole): as much as fits in place of the selection, and never more
+// than the limit.
 size_t PastedPrefix(const std::string& pasted, const EditText& text, const EditLimit& limit);
 
-// Cuts text to at most size-1 bytes without splitting a character: 1 when it was
-// cut, 0 when it already fitted.
+// Cuts text to at most size-1 bytes without splitting a character or a CR LF
+// pair: 1 when it was cut, 0 when it already fitted.
 int TruncateAtByteLimit(char* text, int size);
+
+// Line breaks of a multi-line field: the record holds CR LF (two bytes each), the
+// window LF.  Each takes CR LF, a lone CR and a lone LF as one line break.
+std::string CrLfLineBreaks(const std::string& ansi);
+std::string LfLineBreaks(const std::string& ansi);
 
 }  // namespace lst::mngr

@@ -67,7 +67,11 @@ extern "C" LST_API int32_t ReadContactVCard(const char* path, ContactRecord* rec
   std::string text;
   if (!ReadAll(path, text)) return 0;
   lst::vcard::Person person;
-  if (!lst::vcard::ReadPerson(text, person)) return -1;
+  switch (lst::vcard::ReadPerson(text, person)) {
+    case lst::vcard::CardRead::NoCard: return -1;
+    case lst::vcard::CardRead::Unfinished: return 0;
+    case lst::vcard::CardRead::Read: break;
+  }
   lst::vcard::PersonToContact(person, *rec);
   return 1;
 }

@@ -60,7 +60,7 @@ class ContactSheetTest : public lst::test::EditorTest {
     Set(r.CompanyName, "Company");
     Set(r.FirstFaxNumber, "0123");
     Set(r.EmailAddress, "a@b.example");
-    Set(r.Notes, "n");
+    Set(r.Notes, "first line\r\nsecond line");
     Set(r.Prefix, "Dr.");
     Set(r.Suffix, "Jr.");
     Set(r.DisplayName, "Boss");

@@ -21,6 +21,7 @@
 #include "platform/env.h"
 #include "platform/kobjects.h"
 #include "tests/manager/editor_fixture.h"
+#include "tests/manager/real_keys.h"
 #include "tests/store/store_fixture.h"
 
 extern "C" char AddOrGetContact(ContactRecord*, const char*, unsigned, int);
@@ -198,6 +199,68 @@ TEST_F(EditorExportsTest, EditedPrivateContactRewrittenInPlace) {
   api_.Close();
   EXPECT_STREQ(back.FirstFaxNumber, "777");
   EXPECT_STREQ(back.FirstName, "Amy");
+}
+
+// Notes typed on two lines are stored with CR LF, as the imports store them; a
+// stored contact shows its CR LF, or the LF of an older save, as a line break and
+// is stored with CR LF again, within the field (an older save that no longer fits
+// loses its end, never half a line break).
+TEST_F(EditorExportsTest, NotesLineBreaksAreStoredAsCrLf) {
+  Cp(1252);
+  auto notesOf = [this](int key) {
+    ContactRecord back;
+    OpenBook(lst::test::kPrivate, 'r');
+    EXPECT_TRUE(lst::store::GetContactInUse(api_.GetContact, &back, key));
+    api_.Close();
+    std::string text(back.Notes, strnlen(back.Notes, sizeof back.Notes));
+    EXPECT_LT(text.size(), sizeof back.Notes);
+    EXPECT_EQ(std::string(back.Notes + text.size(), sizeof back.Notes - text.size()),
+              std::string(sizeof back.Notes - text.size(), '\0'));
+    return text;
+  };
+
+  ContactRecord typed = Record();
+  bool arrived = false;
+  OnModal act([&](wxDialog* d) {
+    FillNewContact(d);
+    wxTextCtrl* notes = dynamic_cast<CMNGRNewContact*>(d)->personal()->notes_;
+    lst::test::ClickAndType(notes, [](wxUIActionSimulator& keys) {
+      keys.Text("ab");
+      keys.Char(WXK_RETURN);
+      keys.Text("cd");
+    });
+    arrived = lst::test::PumpUntil([&] { return notes->GetValue() == "ab\ncd"; });
+    Press(d, wxID_OK);
+  });
+  ASSERT_EQ(AddOrGetContact(&typed, nullptr, 0, 0), 1);
+  EXPECT_TRUE(arrived);
+  EXPECT_EQ(notesOf(typed.ContactKey), "ab\r\ncd");
+
+  const std::string a252(252, 'a');
+  struct Case {
+    std::string older, shown, stored;
+    int key = 0;
+  } cases[] = {{"", "ab\ncd", "ab\r\ncd", typed.ContactKey},
+               {"one\ntwo", "one\ntwo", "one\r\ntwo"},
+               {a252 + "\nb\nc", a252 + "\nb", a252 + "\r\nb"}};
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.stored.size());
+    if (c.key == 0) {  // as an older save stored it
+      ContactRecord older = Contact("Amy", "Poe", "66");
+      std::memcpy(older.Notes, c.older.data(), c.older.size());
+      ASSERT_EQ(Add(older, lst::test::kPrivate), 1);
+      c.key = older.ContactKey;
+    }
+    ContactRecord rec = Record(c.key);
+    wxString shown;
+    OnModal reopen([&](wxDialog* d) {
+      shown = dynamic_cast<CMNGRNewContact*>(d)->personal()->notes_->GetValue();
+      Press(d, wxID_OK);
+    });
+    EXPECT_EQ(AddOrGetContact(&rec, Str(59).c_str(), 0, 1), 1);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(notesOf(c.key), c.stored);
+  }
 }
 
 // The failures that come before or after the sheet: their box, result 0, no

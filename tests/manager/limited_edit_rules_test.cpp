@@ -87,6 +87,9 @@ TEST(LimitedEditRules, Paste) {
       {932, Repeat("a", 20), "", "b", GroupNameLimit(20), 0},
       {932, Repeat("a", 20), "aaa", Repeat("b", 9), GroupNameLimit(20), 3},
       {65001, "", "", Repeat(kUtf4, 20), GroupNameLimit(20), 64},
+      // A line break is two bytes and goes in whole or not at all.
+      {1252, Repeat("a", 254), "", "b\r\nc", ByteLimit(256), 1},
+      {1252, Repeat("a", 253), "", "b\r\nc", ByteLimit(256), 3},
   };
   for (const auto& c : cases) {
     CodePageScope scope(c.cp);
@@ -111,6 +114,8 @@ TEST(LimitedEditRules, TruncateAtByteLimit) {
       {1252, Repeat("\xE9", 70), 65, 1, Repeat("\xE9", 64)},
       {65001, Repeat("a", 31) + kUtf3, 33, 1, Repeat("a", 31)},
       {65001, "", 33, 0, ""},
+      {1252, Repeat("a", 255) + "\r\nb", 257, 1, Repeat("a", 255)},  // never half a line break
+      {1252, Repeat("a", 254) + "\r\nb", 257, 1, Repeat("a", 254) + "\r\n"},
   };
   for (const auto& c : cases) {
     CodePageScope scope(c.cp);
@@ -118,6 +123,15 @@ TEST(LimitedEditRules, TruncateAtByteLimit) {
     EXPECT_EQ(TruncateAtByteLimit(buf.data(), c.size), c.result) << c.cp << " " << c.text.size();
     EXPECT_EQ(std::string(buf.c_str()), c.cut) << c.cp << " " << c.text.size();
   }
+}
+
+// The record's CR LF and the window's LF; a lone CR or LF from elsewhere is a
+// line break too, and double-byte characters pass unchanged.
+TEST(LimitedEditRules, LineBreaks) {
+  CodePageScope scope(932);
+  const std::string mixed = "a\r\nb\nc\rd" + kSjisA + "\r\n\r\n";
+  EXPECT_EQ(CrLfLineBreaks(mixed), "a\r\nb\r\nc\r\nd" + kSjisA + "\r\n\r\n");
+  EXPECT_EQ(LfLineBreaks(mixed), "a\nb\nc\nd" + kSjisA + "\n\n");
 }
 
 }  // namespace

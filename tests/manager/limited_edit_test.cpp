@@ -8,6 +8,7 @@
 #include "common/ui/wxstart.h"
 #include "manager/editors/limited_edit.h"
 #include "tests/harness/harness.h"
+#include "tests/manager/real_keys.h"
 
 namespace {
 
@@ -101,6 +102,27 @@ TEST_F(LimitedEditTest, NotEditableSwallowsEverything) {
   EXPECT_FALSE(Type(bytes_, WXK_BACK));
   bytes_->PasteLimited("abc");
   EXPECT_EQ(bytes_->GetValue(), "");
+}
+
+// A multi-line field holds LF in the window and gives CR LF, which the byte limit
+// counts as two: with 253 bytes held, Enter goes in (255), a second Enter does not
+// fit, a letter does (256).
+TEST_F(LimitedEditTest, EnterInAMultiLineFieldTakesTheTwoBytesOfALineBreak) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "notes", wxPoint(50, 50), wxSize(400, 200));
+  auto* notes = new CEditEnhanced(frame, 1117, wxTE_MULTILINE);
+  notes->SetLimit(256);
+  notes->SetEditableInput(true);
+  frame->Show();
+  notes->ChangeValue(wxString('a', 253));
+  lst::test::ClickAndType(notes, [](wxUIActionSimulator& keys) {
+    keys.Char(WXK_END, wxMOD_CONTROL);
+    keys.Char(WXK_RETURN);
+    keys.Char(WXK_RETURN);
+    keys.Char('x');
+  });
+  EXPECT_TRUE(lst::test::PumpUntil([&] { return notes->GetValue().EndsWith("x"); }));
+  EXPECT_EQ(notes->Ansi(), std::string(253, 'a') + "\r\nx");
+  frame->Destroy();
 }
 
 }  // namespace

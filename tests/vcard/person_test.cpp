@@ -110,7 +110,7 @@ class ReaderCards : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(ReaderCards, Maps) {
   const ReadCase& c = GetParam();
   Person p;
-  ASSERT_TRUE(lst::vcard::ReadPerson(c.vcf, p)) << c.what;
+  ASSERT_EQ(lst::vcard::ReadPerson(c.vcf, p), lst::vcard::CardRead::Read) << c.what;
   const Person& e = c.expected;
   EXPECT_EQ(p.lastName, e.lastName) << c.what;
   EXPECT_EQ(p.firstName, e.firstName) << c.what;
@@ -158,10 +158,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "BEGIN:VCARD\nVERSION:3.0\nN:Two;B\nEMAIL:b@x\nEND:VCARD\n",
                  P("One", "A", "", "", "", "", "", "", "")}));
 
-TEST(Reader, NoCardIsNotAPerson) {
-  Person p;
-  EXPECT_FALSE(lst::vcard::ReadPerson("", p));
-  EXPECT_FALSE(lst::vcard::ReadPerson("N:Doe;Jane\r\n", p));
+// A file cut before its card's END gives no person (its last value may be cut
+// too); a whole card needs no line end after its END.
+TEST(Reader, NoCardOrACutCardIsNotAPerson) {
+  using lst::vcard::CardRead;
+  const std::string card = "BEGIN:VCARD\r\nN:Doe;Jane\r\nEMAIL:jane@example.org\r\nEND:VCARD";
+  struct Case {
+    std::string text;
+    CardRead result;
+  } cases[] = {
+      {"", CardRead::NoCard},
+      {"N:Doe;Jane\r\n", CardRead::NoCard},
+      {card.substr(0, card.find("ample")), CardRead::Unfinished},
+      {card.substr(0, card.size() - 1), CardRead::Unfinished},
+      {"BEGIN:VCARD\nN:Doe\nAGENT:\nBEGIN:VCARD\nN:Agent\nEND:VCARD\n", CardRead::Unfinished},
+      {card, CardRead::Read},
+  };
+  for (const Case& c : cases) {
+    Person p;
+    p.email = "kept";
+    EXPECT_EQ(lst::vcard::ReadPerson(c.text, p), c.result) << c.text;
+    if (c.result != CardRead::Read) {
+      EXPECT_EQ(p.email, "kept") << c.text;
+    }
+  }
 }
 
 // Into the record: characters the code page lacks dropped one by one, values

@@ -120,6 +120,8 @@ TEST(VCard, SeveralCardsNestedAgentAndStrayText) {
   EXPECT_EQ(cards[0].Find("EMAIL")->value, "one@x");
   EXPECT_EQ(cards[1].Find("FN")->value, "Two");
   EXPECT_EQ(cards[2].Find("FN")->value, "Three without end");
+  EXPECT_TRUE(cards[0].ended && cards[1].ended);
+  EXPECT_FALSE(cards[2].ended);
 }
 
 TEST(VCard, EmptyAndMalformedInput) {
@@ -129,5 +131,6 @@ TEST(VCard, EmptyAndMalformedInput) {
   ASSERT_EQ(cards.size(), 1u);
   ASSERT_EQ(cards[0].properties.size(), 1u);
   EXPECT_EQ(cards[0].properties[0].value, "ok");
+  EXPECT_TRUE(cards[0].ended);
 }
 }  // namespace

@@ -160,6 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"a second fax alone", "home.vcf",
                    "BEGIN:VCARD\nN:Doe;Jane\nTEL;TYPE=HOME,FAX:0301\nEND:VCARD\n",
                    VCardImport::Failed, 387},
+        ImportCase{"cut before its end", "cut.vcf",
+                   "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane\r\nFN:Jane Doe\r\nEMAIL:anna@exa",
+                   VCardImport::Failed, 384},
         ImportCase{"file missing", "gone.vcf", "", VCardImport::Failed, 384}));
 
 // Entries of the import book would point at the new contact: they go.

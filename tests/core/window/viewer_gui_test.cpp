@@ -159,9 +159,10 @@ TEST_F(ViewerWindowTest, PlainStartAnnouncesRestoresAndClosesByTheCloseBox) {
   EXPECT_FALSE(HasValue(Announce(), "WndTitle"));
   EXPECT_EQ(fs::file_size(data + "/LSTFaxSNMPLog.dat"), 0u);
   std::string settings = Str(517);
-  for (const char* name : {"UseConfigFile", "EnableLog", "FTPContact", "FTPGroup",
-                           "DataSourceValue", Str(602).c_str()})
-    EXPECT_TRUE(HasValue(settings, name)) << name;
+  for (const std::string& name : {std::string("UseConfigFile"), std::string("EnableLog"),
+                                  std::string("FTPContact"), std::string("FTPGroup"),
+                                  std::string("DataSourceValue"), Str(602)})
+    EXPECT_TRUE(HasValue(settings, name.c_str())) << name;
   std::string bar;
   ASSERT_TRUE(HasValue(Sticky(), "ToolBar", &bar));
   EXPECT_EQ(bar, std::string("1\0\0\0\0\0\0\0", 8));  // still hidden
