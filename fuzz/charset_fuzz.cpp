@@ -92,7 +92,9 @@ void CodePageHelpers(const std::string& text, const std::string& other, size_t l
   (void)cp::Utf8ToAnsi(text, &ok);
   std::string u16 = cp::AnsiToUtf16Le(text, &ok);
   FUZZ_CHECK(u16.size() % 2 == 0);
-  (void)cp::Utf16LeToAnsi(text, &ok);
+  std::string ansi = cp::Utf16LeToAnsi(text, &ok);
+  // Every unit becomes a byte of a single-byte page, "?" when the page lacks it.
+  if (cp::AnsiCodePage() == 1252 && text.size() % 2 == 0) FUZZ_CHECK(ansi.size() == text.size() / 2);
   FUZZ_CHECK(cp::Utf8ToUtf16Le(text, &ok).size() % 2 == 0);
   (void)cp::Utf16LeToUtf8(text, &ok);
 }
@@ -114,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t written = 0;
     int rc = cs::EncodeSingleByte(row, src.size(), src.data(), d.size, &written, d.p.get());
     FUZZ_CHECK(written <= dstSize && (rc == 0 || rc == 1));
+    if (rc == 1) FUZZ_CHECK(written == src.size() / 2);  // a byte for every unit
   }
   {
     Dest d(dstSize);
