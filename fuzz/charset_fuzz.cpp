@@ -50,12 +50,15 @@ void CodePageHelpers(const std::string& text, const std::string& other, size_t l
   FUZZ_CHECK(prefix <= limit && prefix <= len);
   prefix = cp::WholeCharPrefix(text.data(), text.size(), limit);
   FUZZ_CHECK(prefix <= limit && prefix <= text.size());
+  FUZZ_CHECK(cp::WholeCharPrefix(text.data(), prefix, limit) == prefix);  // a cut cut again
 
   Dest d(limit);
   size_t copied = cp::BoundedCopy(d.p.get(), d.size, t);
   if (limit > 0) lst::fuzz::CheckText(d.p.get(), limit, copied);
   copied = cp::BoundedCopyN(d.p.get(), d.size, text.data(), text.size());
   if (limit > 0) FUZZ_CHECK(copied < limit && d.p[copied] == '\0');
+  // A text that fits is copied whole; only a double-byte lead byte at its end is left out.
+  if (limit > len && !cp::IsDbcs(cp::AnsiCodePage())) FUZZ_CHECK(copied == len);
   if (limit > 0) {
     d.p[0] = '\0';
     cp::BoundedCopy(d.p.get(), d.size, other.c_str());

@@ -27,6 +27,9 @@ LST_API size_t CharLen(const char* p, size_t limit);
 // Pointer to the next character (CharNext).
 LST_API const char* CharNext(const char* p);
 // Longest prefix of text of at most maxBytes bytes that ends on a whole character.
+// Bytes that form no character count one each, as CharLen counts them: under
+// 65001 so does a lead byte whose sequence is unfinished, also at the end of the
+// text; a double-byte lead byte that ends the text is left out.
 LST_API size_t WholeCharPrefix(const char* text, size_t maxBytes);
 LST_API size_t WholeCharPrefix(const char* text, size_t length, size_t maxBytes);
 

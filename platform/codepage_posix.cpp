@@ -163,7 +163,14 @@ size_t Prefix(int codePage, const char* text, size_t length, size_t maxBytes) {
     if (length == kNoLimit && p[pos] == 0) break;
     bool complete;
     size_t n = Span(codePage, p + pos, length == kNoLimit ? kNoLimit : length - pos, &complete);
-    if (!complete || n > limit - pos) break;
+    // A UTF-8 lead byte whose sequence the text leaves unfinished is one byte,
+    // as when another byte follows it; a double-byte lead byte at the end is
+    // dropped, since it would take whatever is put after it as its trail byte.
+    if (!complete) {
+      if (codePage != kUtf8) break;
+      n = 1;
+    }
+    if (n > limit - pos) break;
     pos += n;
   }
   return pos;

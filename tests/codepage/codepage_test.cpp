@@ -222,22 +222,31 @@ TEST(CodePageCopy, NeverSplitsACharacterAndAlwaysTerminates) {
       {932, Op::Copy, 2, "", so, 0, ""},
       {932, Op::Copy, 1, "", "abc", 0, ""},
       {932, Op::Copy, 10, "", "ab\x83", 0, "ab"},  // dangling lead byte is dropped
+      {932, Op::Copy, 10, "", "\x83", 0, ""},
       {1252, Op::Copy, 4, "", "ab" + so, 0, "ab\x83"},
       {65001, Op::Copy, 4, "", "a" + a3, 0, "a"},
       {65001, Op::Copy, 5, "", "a" + a3, 0, "a" + a3},
-      {65001, Op::Copy, 10, "", "a\xE3\x81", 0, "a"},  // truncated sequence
+      // A lead byte without its continuation bytes is one byte, whatever follows it.
+      {65001, Op::Copy, 10, "", "\xCE\xD7", 0, "\xCE\xD7"},
+      {65001, Op::Copy, 10, "", "\xCE\xD7x", 0, "\xCE\xD7x"},
+      {65001, Op::Copy, 10, "", "\xCE", 0, "\xCE"},
+      {65001, Op::Copy, 10, "", "a\xE3\x81", 0, "a\xE3\x81"},
+      {65001, Op::Copy, 3, "", "a\xE3\x81", 0, "a\xE3"},  // cut between such bytes
+      {65001, Op::Copy, 3, "", "a" + a3, 0, "a"},         // never inside a whole character
       {65001, Op::Copy, 10, "", "a\x80z", 0, "a\x80z"},  // stray byte is its own unit
       {932, Op::CopyN, 10, "", "ab" + so, 3, "ab"},
       {932, Op::CopyN, 10, "", "ab" + so, 4, "ab" + so},
       {932, Op::CopyN, 4, "", "ab" + so, 4, "ab"},
       {932, Op::CopyN, 10, "", std::string("a\0b", 3), 3, "a"},
-      {65001, Op::CopyN, 10, "", "a" + a3, 3, "a"},
+      {65001, Op::CopyN, 10, "", "a" + a3, 3, "a\xE3\x81"},  // the source ends inside it
+      {65001, Op::CopyN, 10, "", "a" + a3, 4, "a" + a3},
       {932, Op::Append, 4, "x", so + so, 0, "x" + so},
       {932, Op::Append, 4, "xy", so, 0, "xy"},
       {932, Op::Append, 4, "xyz", "a", 0, "xyz"},
       {1252, Op::Append, 4, "xy", so, 0, "xy\x83"},
       {65001, Op::Append, 5, "ab", a3, 0, "ab"},
       {65001, Op::Append, 6, "ab", a3, 0, "ab" + a3},
+      {65001, Op::Append, 6, "ab", "\xE3\x81", 0, "ab\xE3\x81"},
   };
   for (const CopyCase& c : cases) {
     CodePageScope scope(c.codePage);
