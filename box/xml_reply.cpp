@@ -66,8 +66,8 @@ DWORD XmlReply::NodeText(const char* path, char* out, size_t size) const {
   xmlChar* content = xmlNodeGetContent(node);
   std::string utf8 = content ? reinterpret_cast<const char*>(content) : "";
   xmlFree(content);
-  // Characters the code page lacks are replaced, as the system conversion does.
-  std::string text = lst::cp::Utf8ToAnsiReplacing(utf8);
+  // Characters the code page lacks come as "?".
+  std::string text = lst::cp::Utf8ToAnsi(utf8);
   if (text.size() >= size || text.find('\0') != std::string::npos) return kMissing;
   std::memcpy(out, text.c_str(), text.size() + 1);
   return 0;

@@ -50,12 +50,15 @@ void CodePageHelpers(const std::string& text, const std::string& other, size_t l
   FUZZ_CHECK(prefix <= limit && prefix <= len);
   prefix = cp::WholeCharPrefix(text.data(), text.size(), limit);
   FUZZ_CHECK(prefix <= limit && prefix <= text.size());
+  FUZZ_CHECK(cp::WholeCharPrefix(text.data(), prefix, limit) == prefix);  // a cut cut again
 
   Dest d(limit);
   size_t copied = cp::BoundedCopy(d.p.get(), d.size, t);
   if (limit > 0) lst::fuzz::CheckText(d.p.get(), limit, copied);
   copied = cp::BoundedCopyN(d.p.get(), d.size, text.data(), text.size());
   if (limit > 0) FUZZ_CHECK(copied < limit && d.p[copied] == '\0');
+  // A text that fits is copied whole; only a double-byte lead byte at its end is left out.
+  if (limit > len && !cp::IsDbcs(cp::AnsiCodePage())) FUZZ_CHECK(copied == len);
   if (limit > 0) {
     d.p[0] = '\0';
     cp::BoundedCopy(d.p.get(), d.size, other.c_str());
@@ -92,7 +95,9 @@ void CodePageHelpers(const std::string& text, const std::string& other, size_t l
   (void)cp::Utf8ToAnsi(text, &ok);
   std::string u16 = cp::AnsiToUtf16Le(text, &ok);
   FUZZ_CHECK(u16.size() % 2 == 0);
-  (void)cp::Utf16LeToAnsi(text, &ok);
+  std::string ansi = cp::Utf16LeToAnsi(text, &ok);
+  // Every unit becomes a byte of a single-byte page, "?" when the page lacks it.
+  if (cp::AnsiCodePage() == 1252 && text.size() % 2 == 0) FUZZ_CHECK(ansi.size() == text.size() / 2);
   FUZZ_CHECK(cp::Utf8ToUtf16Le(text, &ok).size() % 2 == 0);
   (void)cp::Utf16LeToUtf8(text, &ok);
 }
@@ -114,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t written = 0;
     int rc = cs::EncodeSingleByte(row, src.size(), src.data(), d.size, &written, d.p.get());
     FUZZ_CHECK(written <= dstSize && (rc == 0 || rc == 1));
+    if (rc == 1) FUZZ_CHECK(written == src.size() / 2);  // a byte for every unit
   }
   {
     Dest d(dstSize);

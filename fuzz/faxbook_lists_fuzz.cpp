@@ -56,8 +56,7 @@ std::string WrittenText(const std::string& text, size_t limit) {
   FUZZ_CHECK(t.find("/*/") == std::string::npos);
   FUZZ_CHECK(t.size() < 2 || t.compare(t.size() - 2, 2, "/*") != 0);
   // A cut never leaves part of a character (the input being whole characters).
-  if (lst::fuzz::WholeCharacters(text))
-    FUZZ_CHECK(lst::cp::WholeCharPrefix(t.c_str(), t.size(), t.size()) == t.size());
+  if (lst::fuzz::WholeCharacters(text)) FUZZ_CHECK(lst::fuzz::WholeCharacters(t));
   return t;
 }
 

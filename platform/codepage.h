@@ -27,6 +27,9 @@ LST_API size_t CharLen(const char* p, size_t limit);
 // Pointer to the next character (CharNext).
 LST_API const char* CharNext(const char* p);
 // Longest prefix of text of at most maxBytes bytes that ends on a whole character.
+// Bytes that form no character count one each, as CharLen counts them: under
+// 65001 so does a lead byte whose sequence is unfinished, also at the end of the
+// text; a double-byte lead byte that ends the text is left out.
 LST_API size_t WholeCharPrefix(const char* text, size_t maxBytes);
 LST_API size_t WholeCharPrefix(const char* text, size_t length, size_t maxBytes);
 
@@ -50,12 +53,13 @@ LST_API const char* FindCharMb(const char* text, unsigned int ch);
 LST_API void LowerInPlace(char* text);
 LST_API void UpperInPlace(char* text);
 
-// Conversions through iconv.  Characters that cannot be converted are dropped;
-// ok (when given) tells whether anything was dropped or malformed.
+// Conversions through iconv.  Into a code page (Utf8ToAnsi, Utf16LeToAnsi,
+// FromUtf8) each UTF-16 unit the page cannot hold becomes "?" (two for a
+// character beyond U+FFFF), and so does each malformed sequence of the source;
+// from a code page, characters that cannot be converted are dropped.  ok (when
+// given) tells whether anything was replaced, dropped or malformed.
 LST_API std::string AnsiToUtf8(const std::string& ansi, bool* ok = nullptr);
 LST_API std::string Utf8ToAnsi(const std::string& utf8, bool* ok = nullptr);
-// UTF-8 into the ANSI code page, each character it lacks written as replacement.
-LST_API std::string Utf8ToAnsiReplacing(const std::string& utf8, char replacement = '?');
 LST_API std::string ToUtf8(const std::string& text, int codePage, bool* ok = nullptr);
 LST_API std::string FromUtf8(const std::string& utf8, int codePage, bool* ok = nullptr);
 // UTF-16LE as raw bytes (two a unit, no BOM).

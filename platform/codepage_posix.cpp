@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kUtf8 = 65001;
 constexpr int kUtf16Le = 1200;
+// Written into a code page for what it cannot hold.
+constexpr char kDefaultChar = '?';
 
 // Lead-byte tables of the double-byte pages.
 struct LeadTable {
@@ -161,7 +163,14 @@ size_t Prefix(int codePage, const char* text, size_t length, size_t maxBytes) {
     if (length == kNoLimit && p[pos] == 0) break;
     bool complete;
     size_t n = Span(codePage, p + pos, length == kNoLimit ? kNoLimit : length - pos, &complete);
-    if (!complete || n > limit - pos) break;
+    // A UTF-8 lead byte whose sequence the text leaves unfinished is one byte,
+    // as when another byte follows it; a double-byte lead byte at the end is
+    // dropped, since it would take whatever is put after it as its trail byte.
+    if (!complete) {
+      if (codePage != kUtf8) break;
+      n = 1;
+    }
+    if (n > limit - pos) break;
     pos += n;
   }
   return pos;
@@ -319,7 +328,8 @@ class IconvCache {
 
 thread_local IconvCache t_iconv;
 
-// Bytes of the unconvertible source character at p.
+// Bytes of the unconvertible source character at p: a whole character, or for
+// malformed UTF-8 the lead byte with the continuation bytes it may take.
 size_t SkipSource(int from, const unsigned char* p, size_t left) {
   if (from == kUtf16Le) {
     if (left >= 4) {
@@ -328,14 +338,30 @@ size_t SkipSource(int from, const unsigned char* p, size_t left) {
     }
     return left >= 2 ? 2 : left;
   }
-  if (from == kUtf8) return LenAt(from, p, left);
+  if (from == kUtf8) {
+    unsigned char lo, hi;
+    int n = Utf8Declared(p[0], lo, hi);
+    size_t i = 1;
+    while (i < static_cast<size_t>(n) && i < left &&
+           (i == 1 ? p[i] >= lo && p[i] <= hi : IsCont(p[i])))
+      ++i;
+    return i;
+  }
   const LeadTable* t = LeadTableOf(from);
   if (t && t->lead[p[0]] && left >= 2 && p[1] >= 0x40) return 2;
   return 1;
 }
 
-// replacement: written in place of each character that cannot be converted (0:
-// the character is dropped).
+// Replacements for an unconvertible source character of n bytes: one per UTF-16
+// unit it takes (two for a character beyond U+FFFF), none for the odd last byte
+// of UTF-16 text.
+size_t ReplacementsFor(int from, size_t n) {
+  if (from == kUtf16Le) return n / 2;
+  return from == kUtf8 && n == 4 ? 2 : 1;
+}
+
+// replacement: written in place of each UTF-16 unit that cannot be converted
+// (and of each malformed sequence); 0: such characters are dropped.
 std::string Convert(const std::string& in, int from, int to, bool* ok, char replacement = 0) {
   if (ok) *ok = true;
   if (in.empty()) return {};
@@ -389,19 +415,19 @@ std::string Convert(const std::string& in, int from, int to, bool* ok, char repl
       continue;
     }
     clean = false;
-    if (err == EILSEQ) {
-      // Drop (or replace) the character that cannot be converted, keep the rest.
-      size_t skip = SkipSource(from, reinterpret_cast<const unsigned char*>(src), srcLeft);
-      src += skip;
-      srcLeft -= skip;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      if (replacement != 0) {
-        if (written == out.size()) out.resize(out.size() * 2);
-        out[written++] = replacement;
-      }
-      continue;
+    // EINVAL: the text ends inside a character.
+    if (err != EILSEQ && (err != EINVAL || replacement == 0)) break;
+    // Replace (or drop) the character that cannot be converted, keep the rest.
+    size_t skip = SkipSource(from, reinterpret_cast<const unsigned char*>(src), srcLeft);
+    src += skip;
+    srcLeft -= skip;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (replacement != 0) {
+      size_t n = ReplacementsFor(from, skip);
+      if (out.size() - written < n) out.resize(out.size() * 2 + n);
+      out.replace(written, n, n, replacement);
+      written += n;
     }
-    break;  // EINVAL: the text ends inside a character, which is dropped
   }
   for (;;) {  // flush any shift state
     char* dst = out.data() + written;
@@ -530,22 +556,19 @@ std::string AnsiToUtf8(const std::string& ansi, bool* ok) {
   return Convert(ansi, AnsiCodePage(), kUtf8, ok);
 }
 std::string Utf8ToAnsi(const std::string& utf8, bool* ok) {
-  return Convert(utf8, kUtf8, AnsiCodePage(), ok);
-}
-std::string Utf8ToAnsiReplacing(const std::string& utf8, char replacement) {
-  return Convert(utf8, kUtf8, AnsiCodePage(), nullptr, replacement);
+  return Convert(utf8, kUtf8, AnsiCodePage(), ok, kDefaultChar);
 }
 std::string ToUtf8(const std::string& text, int codePage, bool* ok) {
   return Convert(text, codePage, kUtf8, ok);
 }
 std::string FromUtf8(const std::string& utf8, int codePage, bool* ok) {
-  return Convert(utf8, kUtf8, codePage, ok);
+  return Convert(utf8, kUtf8, codePage, ok, kDefaultChar);
 }
 std::string AnsiToUtf16Le(const std::string& ansi, bool* ok) {
   return Convert(ansi, AnsiCodePage(), kUtf16Le, ok);
 }
 std::string Utf16LeToAnsi(const std::string& utf16le, bool* ok) {
-  return Convert(utf16le, kUtf16Le, AnsiCodePage(), ok);
+  return Convert(utf16le, kUtf16Le, AnsiCodePage(), ok, kDefaultChar);
 }
 std::string Utf8ToUtf16Le(const std::string& utf8, bool* ok) {
   return Convert(utf8, kUtf8, kUtf16Le, ok);

@@ -82,6 +82,9 @@ inline unsigned Paged(const uint16_t* const* pages, unsigned u) {
   return page ? page[u & 0xFF] : 0;
 }
 
+// Written for a unit the code page cannot hold.
+constexpr unsigned kDefaultChar = '?';
+
 // A decoded unit; 0 means no character and is dropped.
 inline bool Emit(Out& out, unsigned u) { return u == 0 || out.Unit(u); }
 
@@ -129,6 +132,8 @@ int EncodeTable(const DoubleByteTable& t, size_t srcLen, const void* src, size_t
       if (!out.Byte(u)) return 0;
     } else if (unsigned code = t.encode[u]) {
       if (!out.Pair(code >> 8, code & 0xFF)) return 0;
+    } else if (!out.Byte(kDefaultChar)) {
+      return 0;
     }
   }
   return 1;
@@ -327,15 +332,12 @@ int EncodeSingleByte(int row, size_t srcLen, const void* src, size_t dstSize, si
   Out out(dstSize, dst, written);
   for (size_t k = 0; k < units; ++k) {
     unsigned u = UnitAt(s, srcLen, k);
-    unsigned b = 0;
+    unsigned b = kDefaultChar;
     if (u < 0x80) {
       b = u;
     } else if (u < 0x3000) {
       const uint8_t* page = pages[u >> 8];
-      if (!page || !page[u & 0xFF]) continue;  // dropped
-      b = page[u & 0xFF];
-    } else {
-      continue;
+      if (page && page[u & 0xFF]) b = page[u & 0xFF];
     }
     out.Byte(b);
   }
@@ -352,7 +354,7 @@ int EncodeUtf8(size_t srcLen, const void* src, size_t dstSize, size_t* written, 
       c = 0x10000 + ((c - 0xD800) << 10) + (UnitAt(s, srcLen, k + 1) - 0xDC00);
       ++k;
     } else if (In(c, 0xD800, 0xDFFF)) {
-      continue;  // lone surrogate
+      c = kDefaultChar;  // lone surrogate
     }
     uint8_t b[4];
     size_t n;

@@ -9,8 +9,8 @@
 // destination size, and returns 1 when done, 0 when the destination is too
 // small (what was written so far stays).
 //
-// Characters without a mapping are dropped one by one; the rest of the text is
-// kept (Shift_JIS output alone writes the geta mark 81 AC in their place).
+// An encoder writes "?" for each unit the code page cannot hold (so two for a
+// surrogate pair); Shift_JIS output writes the geta mark 81 AC instead.
 #pragma once
 #include <cstddef>
 
@@ -36,7 +36,7 @@ int EncodeBig5(size_t srcLen, const void* src, size_t dstSize, size_t* written, 
 // number of source units.
 int EncodeSingleByte(int row, size_t srcLen, const void* src, size_t dstSize, size_t* written,
                      void* dst);
-// UTF-16LE to UTF-8 (surrogate pairs joined, lone surrogates dropped).
+// UTF-16LE to UTF-8 (surrogate pairs joined, a lone surrogate "?").
 int EncodeUtf8(size_t srcLen, const void* src, size_t dstSize, size_t* written, void* dst);
 
 // The encoder of an ANSI code page: 932 Shift_JIS, 936 GB2312, 949 CP949,

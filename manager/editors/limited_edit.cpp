@@ -78,7 +78,7 @@ void CLimitedEdit::OnPaste(wxClipboardTextEvent&) {
 
 void CLimitedEdit::PasteLimited(const wxString& text) {
   if (editable_ != 1) return;
-  std::string ansi = Stored(text);  // characters the code page lacks are dropped
+  std::string ansi = Stored(text);  // a character the code page lacks is a "?"
   size_t keep = PastedPrefix(ansi, Measure(), Limit());
   if (keep == 0) return;
   long from = 0, to = 0;
@@ -101,8 +101,8 @@ bool CLimitedEdit::UndoLastPaste() {
 }
 
 // Text that arrived without a character or paste event (input methods, drops):
-// what was inserted is cut as a paste would be, and characters the ANSI code page
-// lacks are dropped.
+// what was inserted is cut as a paste would be, and a character the ANSI code
+// page lacks becomes a "?".
 void CLimitedEdit::OnText(wxCommandEvent& event) {
   wxString value = GetValue();
   bool ok = true;

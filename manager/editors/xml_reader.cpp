@@ -127,7 +127,7 @@ int32_t ParseDecimal(const char* p) {
   return static_cast<int32_t>(v);
 }
 
-std::string ToAnsi(const std::string& utf8) { return cp::Utf8ToAnsiReplacing(utf8, '?'); }
+std::string ToAnsi(const std::string& utf8) { return cp::Utf8ToAnsi(utf8); }
 
 CXml::CXml(const char* bytes, size_t size) { Load(bytes, size); }
 

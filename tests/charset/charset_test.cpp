@@ -77,15 +77,21 @@ TEST(ConvertDirectoryText, GoldenValues) {
     std::string expected;
   } cases[] = {
       {"hiragana a to GB2312", kCharsetShiftJis, "\x82\xA0", 936, "\xA4\xA2"},
-      {"hiragana a dropped in 1252", kCharsetShiftJis, "\x82\xA0", 1252, ""},
+      {"hiragana a in 1252", kCharsetShiftJis, "\x82\xA0", 1252, "?"},
       {"half-width katakana from EUC-JP", kCharsetEucJp, "\x8E\xB1", 932, "\xB1"},
-      {"Big5 A15A (U+FFFD) dropped in 1252", kCharsetBig5, "x\xA1\x5Ay", 1252, "xy"},
+      {"Big5 A15A (U+FFFD) in 1252", kCharsetBig5, "x\xA1\x5Ay", 1252, "x?y"},
       {"Big5 copied in 950", kCharsetBig5, "\xA1\x5A\xA4\x40", 950, "\xA1\x5A\xA4\x40"},
       {"a with macron in 1257", kCharsetUtf8, "\xC4\x81", 1257, "\xE2"},
       {"no JIS character: geta mark", kCharsetUtf8, "a\xE0\xB8\x81z", 932, "a\x81\xACz"},
-      {"no GB2312 entry at the end", kCharsetUtf8, "abc\xC3\xA9", 936, "abc"},
-      {"no GB2312 entry inside: only it is dropped", kCharsetUtf8, "abc\xC3\xA9" "d", 936,
-       "abcd"},
+      {"no GB2312 entry", kCharsetUtf8, "abc\xC3\xA9" "d", 936, "abc?d"},
+      // What the code page cannot hold: one "?" a UTF-16 unit.
+      {"Greek, Cyrillic and Japanese in 1252", kCharsetUtf8,
+       "\xCE\xA3\xCF\x89 \xD0\x96\xD1\x8F \xE5\xB1\xB1\xE7\x94\xB0", 1252, "?? ?? ??"},
+      {"Lodz in 1252", kCharsetUtf8, "\xC5\x81\xC3\xB3" "d\xC5\xBA", 1252, "?\xF3" "d?"},
+      {"Shift_JIS name in 1252", kCharsetShiftJis, "\x8E\x52\x93\x63\xB1", 1252, "???"},
+      {"Greek in 1251 (row 1)", kCharsetEucJp, "\xA6\xB2\xA7\xA8", 1251, "?\xC6"},
+      {"surrogate pair in 1252", kCharsetUtf8, "a\xED\xA0\xBD\xED\xB8\x80z", 1252, "a??z"},
+      {"lone surrogate in 65001", kCharsetUtf8, "a\xED\xA0\x80z", 65001, "a?z"},
       {"four-byte form vanishes", kCharsetUtf8, "a\xF0\x9F\x98\x80z", 1252, "az"},
       {"four-byte form vanishes (Asian page)", kCharsetUtf8, "a\xF0\x9F\x98\x80z", 932, "az"},
       {"type 0", 0, "abc", 1252, ""},
@@ -128,10 +134,10 @@ TEST(ConvertDirectoryText, Utf8InNonAsianPageReturnsByteCount) {
   EXPECT_EQ(Convert(kCharsetUtf8, "caf\xC3\xA9", 1252).result, 5);
   EXPECT_EQ(Convert(kCharsetUtf8, "caf\xC3\xA9", 65001).result, 6);
   EXPECT_EQ(Convert(kCharsetUtf8, "", 1252).result, 1);
-  // An unmappable character drops only itself.
+  // An unmappable character counts as its "?".
   Converted r = Convert(kCharsetUtf8, "a\xE3\x81\x82" "b", 1252);
-  EXPECT_EQ(r.text, "ab");
-  EXPECT_EQ(r.result, 3);
+  EXPECT_EQ(r.text, "a?b");
+  EXPECT_EQ(r.result, 4);
 }
 
 TEST(ConvertDirectoryText, LengthLimits) {
@@ -267,17 +273,18 @@ TEST(CharsetEncoders, ByCodePage) {
        "\x81\x91\x81\x92\x81\xCA\x81\x5C\x81\x61\x81\x7C\x81\x60"},
       {932, u"\uFF5E\u2225\uFF0D", "\x81\x60\x81\x61\x81\x7C"},
       {936, u"\u554A\u30FB\u2015\uE000", "\xB0\xA1\xA1\xA4\xA1\xAA\xAA\xA1"},
-      {936, u"a\u00E9\u00B7\u0391\u2014b", "ab"},      // nothing from U+0080 to U+2014
-      {949, u"\uAC00a\u20AC", "\xB0\xA1" "a"},
-      {950, u"\u4E00\uFFFD\u2022\u2027", "\xA4\x40\xA1\x5A\xA1\x45"},
+      {936, u"a\u00E9\u00B7\u0391\u2014b", "a????b"},  // nothing from U+0080 to U+2014
+      {949, u"\uAC00a\u20AC", "\xB0\xA1" "a?"},
+      {950, u"\u4E00\uFFFD\u2022\u2027", "\xA4\x40\xA1\x5A\xA1\x45?"},
       {1250, u"\u0151\u20AC", "\xF5\x80"},
       {1251, u"\u0416", "\xC6"},
-      {1252, u"\u00E9\u20AC\u3042\u0081", "\xE9\x80"},
+      {1252, u"\u00E9\u20AC\u3042\u0081", "\xE9\x80??"},
+      {1252, u"\u03A3\u0416\u5C71\xD83D\xDE00\xDC00", "??????"},  // one "?" a unit
       {1253, u"\u03A9", "\xD9"},
       {1254, u"\u011F", "\xF0"},
       {1257, u"\u0101", "\xE2"},
-      {1255, u"\u00E9\u05D0", "\xE9"},                 // other pages: the 1252 row
-      {65001, u"\u00E9\u3042\xD83D\xDE00\xD800", "\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80"},
+      {1255, u"\u00E9\u05D0", "\xE9?"},                // other pages: the 1252 row
+      {65001, u"\u00E9\u3042\xD83D\xDE00\xD800", "\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80?"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.codePage);
@@ -311,7 +318,7 @@ TEST(CharsetEncoders, ZeroUnitsAndSizes) {
   for (int row : {-1, 5, 6, 8}) EXPECT_EQ(EncodeSingleByte(row, 2, "a\0", 8, &n, dst), 0);
   EXPECT_EQ(EncodeSingleByte(2, two.size(), two.data(), 1, &n, dst), 0);
   EXPECT_EQ(EncodeSingleByte(2, two.size(), two.data(), 2, &n, dst), 1);
-  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(std::string(dst, n), "??");
 }
 
 // Every cell of every table reads back to itself, except the cells the tables

@@ -222,22 +222,31 @@ TEST(CodePageCopy, NeverSplitsACharacterAndAlwaysTerminates) {
       {932, Op::Copy, 2, "", so, 0, ""},
       {932, Op::Copy, 1, "", "abc", 0, ""},
       {932, Op::Copy, 10, "", "ab\x83", 0, "ab"},  // dangling lead byte is dropped
+      {932, Op::Copy, 10, "", "\x83", 0, ""},
       {1252, Op::Copy, 4, "", "ab" + so, 0, "ab\x83"},
       {65001, Op::Copy, 4, "", "a" + a3, 0, "a"},
       {65001, Op::Copy, 5, "", "a" + a3, 0, "a" + a3},
-      {65001, Op::Copy, 10, "", "a\xE3\x81", 0, "a"},  // truncated sequence
+      // A lead byte without its continuation bytes is one byte, whatever follows it.
+      {65001, Op::Copy, 10, "", "\xCE\xD7", 0, "\xCE\xD7"},
+      {65001, Op::Copy, 10, "", "\xCE\xD7x", 0, "\xCE\xD7x"},
+      {65001, Op::Copy, 10, "", "\xCE", 0, "\xCE"},
+      {65001, Op::Copy, 10, "", "a\xE3\x81", 0, "a\xE3\x81"},
+      {65001, Op::Copy, 3, "", "a\xE3\x81", 0, "a\xE3"},  // cut between such bytes
+      {65001, Op::Copy, 3, "", "a" + a3, 0, "a"},         // never inside a whole character
       {65001, Op::Copy, 10, "", "a\x80z", 0, "a\x80z"},  // stray byte is its own unit
       {932, Op::CopyN, 10, "", "ab" + so, 3, "ab"},
       {932, Op::CopyN, 10, "", "ab" + so, 4, "ab" + so},
       {932, Op::CopyN, 4, "", "ab" + so, 4, "ab"},
       {932, Op::CopyN, 10, "", std::string("a\0b", 3), 3, "a"},
-      {65001, Op::CopyN, 10, "", "a" + a3, 3, "a"},
+      {65001, Op::CopyN, 10, "", "a" + a3, 3, "a\xE3\x81"},  // the source ends inside it
+      {65001, Op::CopyN, 10, "", "a" + a3, 4, "a" + a3},
       {932, Op::Append, 4, "x", so + so, 0, "x" + so},
       {932, Op::Append, 4, "xy", so, 0, "xy"},
       {932, Op::Append, 4, "xyz", "a", 0, "xyz"},
       {1252, Op::Append, 4, "xy", so, 0, "xy\x83"},
       {65001, Op::Append, 5, "ab", a3, 0, "ab"},
       {65001, Op::Append, 6, "ab", a3, 0, "ab" + a3},
+      {65001, Op::Append, 6, "ab", "\xE3\x81", 0, "ab\xE3\x81"},
   };
   for (const CopyCase& c : cases) {
     CodePageScope scope(c.codePage);
@@ -432,7 +441,13 @@ TEST(CodePageConversion, Cp932Text) {
   EXPECT_EQ(Hex(cp::AnsiToUtf16Le(ansi)), Hex(Utf16({'A', 0x3042, 0x30BD, 0xFF71})));
 }
 
-TEST(CodePageConversion, UnconvertibleCharactersAreDroppedNotTheRest) {
+// Into a code page, each UTF-16 unit it cannot hold becomes "?" and so does each
+// malformed sequence; from a code page, what cannot be read is dropped.
+TEST(CodePageConversion, WhatACodePageCannotHoldBecomesAQuestionMark) {
+  const std::string greek = "\xCE\xA3\xCF\x89";       // Sigma omega
+  const std::string cyrillic = "\xD0\x96\xD1\x8F";    // Zhe ya
+  const std::string japanese = "\xE5\xB1\xB1\xE7\x94\xB0";  // yamada
+  const std::string emoji = "\xF0\x9F\x98\x80";       // U+1F600, a surrogate pair
   struct Case {
     int codePage;
     std::string (*fn)(const std::string&, bool*);
@@ -441,12 +456,28 @@ TEST(CodePageConversion, UnconvertibleCharactersAreDroppedNotTheRest) {
     bool ok;
   };
   const Case cases[] = {
-      {932, cp::Utf8ToAnsi, "a\xE2\x82\xAC" "b", "ab", false},        // euro sign
-      {932, cp::Utf8ToAnsi, "a\xF0\x9F\x98\x80" "b\xE3\x81\x82", "ab\x82\xA0", false},
-      {932, cp::Utf8ToAnsi, "a\xFF" "b", "ab", false},                // malformed input
+      {1252, cp::Utf8ToAnsi, greek + " " + cyrillic + " " + japanese, "?? ?? ??", false},
+      {1252, cp::Utf8ToAnsi, "\xC5\x81\xC3\xB3" "d\xC5\xBA", "?\xF3" "d?", false},  // Lodz
+      {1252, cp::Utf8ToAnsi, "a" + emoji + "b", "a??b", false},
+      {1252, cp::Utf16LeToAnsi, Utf16({0x3A3, 'x', 0x416, 0x5C71, 0xE9}), "?x??\xE9", false},
+      {1252, cp::Utf16LeToAnsi, Utf16({'x', 0xD83D, 0xDE00, 'y'}), "x??y", false},
+      {1252, cp::Utf16LeToAnsi, Utf16({'x', 0xDE00, 0xD83D}), "x??", false},  // lone surrogates
+      {932, cp::Utf8ToAnsi, "a\xE2\x82\xAC" "b", "a?b", false},  // euro sign
+      {932, cp::Utf8ToAnsi, "a" + emoji + "b" + japanese, "a??b\x8E\x52\x93\x63", false},
+      {932, cp::Utf8ToAnsi, greek + cyrillic, "\x83\xB0\x83\xD6\x84\x47\x84\x91", true},
+      {932, cp::Utf16LeToAnsi, Utf16({'x', 0xD83D, 0xDE00, 'y', 0x20AC}), "x??y?", false},
+      {65001, cp::Utf8ToAnsi, greek + japanese + emoji, greek + japanese + emoji, true},
+      {65001, cp::Utf16LeToAnsi, Utf16({0xD83D, 0xDE00}), emoji, true},
+      {65001, cp::Utf16LeToAnsi, Utf16({'a', 0xD800, 'b', 0xDC00}), "a?b?", false},
+      // Malformed input: one "?" for each lead byte with what it may take.
+      {932, cp::Utf8ToAnsi, "a\xFF" "b", "a?b", false},
+      {1252, cp::Utf8ToAnsi, "a\xE3\x81" "b\x80\x80", "a?b??", false},
+      {1252, cp::Utf8ToAnsi, "a\xE3\x81", "a?", false},  // ends inside a character
+      {65001, cp::Utf8ToAnsi, "a\xC3" "b\xED\xA0\x80", "a?b???", false},
+      {932, cp::Utf16LeToAnsi, std::string("a\0b", 3), "a", false},  // odd length: no unit
+      // From a code page: dropped.
       {932, cp::AnsiToUtf8, "a\x83", "a", false},                     // ends inside a character
       {932, cp::AnsiToUtf8, "a\x81\x20" "b", "a b", false},           // bad trail byte
-      {1252, cp::Utf8ToAnsi, "a\xE3\x81\x82" "b\xC3\xA9", "ab\xE9", false},
       {1252, cp::AnsiToUtf8, "a\x80" "b", "a\xE2\x82\xAC" "b", true},
       {1252, cp::AnsiToUtf8, "a\x81" "b", "ab", false},               // unassigned in 1252
       {65001, cp::AnsiToUtf8, "a\xC3\xA9", "a\xC3\xA9", true},
@@ -454,8 +485,6 @@ TEST(CodePageConversion, UnconvertibleCharactersAreDroppedNotTheRest) {
       {65001, cp::Utf8ToUtf16Le, "a\xED\xA0\x80" "b", Utf16({'a', 'b'}), false},
       {65001, cp::Utf16LeToUtf8, Utf16({'a', 0xD800, 'b'}), "ab", false},  // lone surrogate
       {65001, cp::Utf16LeToUtf8, std::string("a\0b", 3), "a", false},      // odd length
-      {65001, cp::Utf16LeToAnsi, Utf16({0xD83D, 0xDE00}), "\xF0\x9F\x98\x80", true},
-      {932, cp::Utf16LeToAnsi, Utf16({'x', 0xD83D, 0xDE00, 'y'}), "xy", false},
       {932, cp::AnsiToUtf8, "", "", true},
       {932, cp::AnsiToUtf8, "plain ascii", "plain ascii", true},
       {932, cp::AnsiToUtf16Le, "ab", Utf16({'a', 'b'}), true},
@@ -472,6 +501,8 @@ TEST(CodePageConversion, ExplicitCodePages) {
   CodePageScope scope(932);
   EXPECT_EQ(cp::ToUtf8("\x80\xE9", 1252), "\xE2\x82\xAC\xC3\xA9");
   EXPECT_EQ(Hex(cp::FromUtf8("\xC3\xA9", 1252)), Hex("\xE9"));
+  EXPECT_EQ(Hex(cp::FromUtf8("\xE5\xB1\xB1\xC3\xA9", 1252)), Hex("?\xE9"));
+  EXPECT_EQ(Hex(cp::FromUtf8("\xC3\xA9\xD0\x96", 1251)), Hex("?\xC6"));
   EXPECT_EQ(Hex(cp::FromUtf8("\xE4\xB8\xAD", 936)), Hex("\xD6\xD0"));
   EXPECT_EQ(Hex(cp::FromUtf8("\xED\x95\x9C", 949)), Hex("\xC7\xD1"));
   EXPECT_EQ(Hex(cp::FromUtf8("\xE4\xB8\xAD", 950)), Hex("\xA4\xA4"));

@@ -403,7 +403,7 @@ TEST_F(LegacyCharsetTest, ConvertsEverySetToTheCodePage) {
   } cases[] = {
       {"sjis", "Shift_JIS", 932, "\x8e\x52\x93\x63", "\x91\xbe\x98\x59\xb1"},
       {"eucjp", "EUC-JP", 932, "\x8e\x52\x93\x63", "\x91\xbe\x98\x59\xb1"},
-      {"sjis", "Shift_JIS", 936, "\xc9\xbd\xcc\xef", "\xcc\xab\xc0\xc9"},  // no half-width kana
+      {"sjis", "Shift_JIS", 936, "\xc9\xbd\xcc\xef", "\xcc\xab\xc0\xc9?"},  // no half-width kana
       {"gb2312", "GB2312", 936, "\xd5\xc5", "\xce\xb0"},
       {"big5", "Big5", 950, "\xb3\xaf", "\xa4\x6a\xa4\xe5"},
       {"cp949", "CP949", 949, "\xb1\xe8", "\xc3\xb6\xbc\xf6"},

@@ -445,8 +445,8 @@ TEST_F(FaxEngineTest, DeviceTextsConvertToTheCodePage) {
   {
     lst::test::CodePageScope cp(1252);
     EXPECT_EQ(Run("127.0.0.1"), kResultFull);
-    // Unmappable characters drop alone; the rest of the text stays.
-    EXPECT_NE(Contacts().find("/*/ \xe9/*/"), std::string::npos);
+    // Each unit the code page lacks is a "?"; the rest of the text stays.
+    EXPECT_NE(Contacts().find("/*/?? \xe9/*/"), std::string::npos);
   }
   {
     lst::test::CodePageScope cp(65001);

@@ -92,4 +92,46 @@ TEST_F(DevicePeerTest, SimulatedBookLandsInTheDeviceBook) {
     EXPECT_STREQ(ann->OneTouchId, "1");
   }
 }
+
+// Names the ANSI code page cannot hold arrive with a "?" for each UTF-16 unit,
+// so no such contact is taken for a blank one and left out.
+TEST_F(DevicePeerTest, NamesOfOtherScriptsArriveWithQuestionMarks) {
+  lst::test::CodePageScope cp(1252);
+  std::string why;
+  ASSERT_TRUE(sim_->StartWithJson(R"({
+    "sysObjectID": "1.3.6.1.4.1.32473.2.3.14.1",
+    "objects": {
+      "1.3.6.1.4.1.32473.2.3.50.1.3.22.1.2.3.1.1": {"type": "string", "value": "20240203050709"},
+      "1.3.6.1.4.1.32473.2.3.50.1.3.22.2.2.3.1.1": {"type": "string", "value": "20240203050710"}
+    },
+    "groups": [],
+    "contacts": [
+      {"3": "Ann Lee", "4": "0311112222", "10": "Lee", "11": "Ann", "37": 1},
+      {"3": "Σωκράτης", "4": "0311110002", "10": "Παπαδόπουλος", "11": "Σωκράτης", "37": 2},
+      {"3": "Иван Петров", "4": "0311110003", "10": "Петров", "11": "Иван", "37": 3},
+      {"3": "山田 太郎", "22": "yamada@example.com", "10": "山田", "11": "太郎",
+       "29": "Café 😀", "37": 4},
+      {"3": "Zofia Łódź", "4": "0311110005", "10": "Łódź", "11": "Zofia", "37": 5}
+    ]
+  })", &why)) << why;
+  SetText(kDeviceKey, "Address0", "127.0.0.1");
+  SetText(kDeviceKey, "Name0", "Sim device");
+  SetText(kSettingsKey, "Last Retrieved", "");
+  BoxRecorder rec;
+  EXPECT_EQ(Import("Device Address Book"), 1);
+  EXPECT_TRUE(rec.boxes.empty()) << (rec.boxes.empty() ? "" : rec.boxes[0].text);
+
+  auto contacts = StoreView(common_).Contacts("PublicConDB", true);
+  std::vector<std::string> rows;
+  for (const ContactRecord& c : contacts)
+    rows.push_back(std::string(c.FirstName) + "|" + c.LastName + "|" + c.DisplayName + "|" +
+                   c.CompanyName + "|" + c.FirstFaxNumber + c.EmailAddress);
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "Ann|Lee|Ann Lee||0311112222",
+                      "????????|????????????|????????||0311110002",
+                      "????|??????|???? ??????||0311110003",
+                      "??|??|?? ??|Caf\xe9 ??|yamada@example.com",
+                      "Zofia|?\xf3" "d?|Zofia ?\xf3" "d?||0311110005",
+                  }));
+}
 }  // namespace

@@ -97,6 +97,24 @@ TEST_F(FindDirectoryWorkerTest, CriteriaReachTheServer) {
   EXPECT_EQ(Names(), std::set<std::string>{"Fox"});
 }
 
+// Names in scripts that code page 1252 cannot hold are listed with a "?" for
+// each character, so a name wholly in such a script is no empty name.
+TEST_F(FindDirectoryWorkerTest, NamesOfOtherScriptsAreListedWithQuestionMarks) {
+  lst::test::CodePageScope cp(1252);
+  Run(Request("127.0.0.1", {}, "ou=scripts,dc=example,dc=com"));
+  std::set<std::string> rows;
+  for (auto& r : host_.rows)
+    rows.insert(std::string(r->FirstName) + "|" + r->LastName + "|" + r->Name + "|" +
+                r->EmailAddress);
+  EXPECT_EQ(rows, (std::set<std::string>{
+                      "????????|????????????|???????? ????????????|s1@example.com",
+                      "????|??????|???? ??????|s2@example.com",
+                      "??|??|?? ??|s3@example.com",
+                      "Zofia|?\xf3" "d?|Zofia ?\xf3" "d?|s4@example.com",
+                  }));
+  EXPECT_TRUE(host_.messages.empty());
+}
+
 TEST_F(FindDirectoryWorkerTest, EachResultCodeShowsItsMessage) {
   lst::test::CodePageScope cp(1252);
   struct Case {

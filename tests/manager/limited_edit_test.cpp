@@ -83,6 +83,11 @@ TEST_F(LimitedEditTest, PasteKeepsWholeCharactersAndCanBeUndone) {
   name_->PasteLimited("more");
   EXPECT_EQ(name_->GetValue(), wxString('n', 20));
   EXPECT_FALSE(Type(name_, kHira[0]));
+
+  // A character the code page lacks comes in as its ANSI text has it: "?".
+  bytes_->ChangeValue("");
+  bytes_->PasteLimited(wxString("a") + wxUniChar(0x0E01) + "b");
+  EXPECT_EQ(bytes_->GetValue(), "a?b");
 }
 
 TEST_F(LimitedEditTest, TextInsertedWithoutEventsIsCutLikeAPaste) {

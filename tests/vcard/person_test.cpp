@@ -184,8 +184,8 @@ TEST(Reader, NoCardOrACutCardIsNotAPerson) {
   }
 }
 
-// Into the record: characters the code page lacks dropped one by one, values
-// cut at the field width on a whole character, line breaks made blanks.
+// Into the record: each character the code page lacks a "?", values cut at the
+// field width on a whole character, line breaks made blanks.
 TEST(Mapping, IntoTheRecordInTheAnsiCodePage) {
   Person p;
   p.firstName = "Zoë 山 Ann";
@@ -197,9 +197,9 @@ TEST(Mapping, IntoTheRecordInTheAnsiCodePage) {
     ContactRecord rec{};
     std::memset(rec.Notes, 'n', 10);
     lst::vcard::PersonToContact(p, rec);
-    EXPECT_EQ(lst::cp::AnsiToUtf8(rec.FirstName), "Zoë  Ann");
+    EXPECT_EQ(lst::cp::AnsiToUtf8(rec.FirstName), "Zoë ? Ann");
     EXPECT_EQ(lst::cp::AnsiToUtf8(rec.LastName), Repeat("é", 17));
-    EXPECT_STREQ(rec.CompanyName, "");
+    EXPECT_EQ(std::string(rec.CompanyName), std::string(40, '?'));
     EXPECT_STREQ(rec.DisplayName, "two lines");
     EXPECT_EQ(std::string(rec.Notes, 10), "nnnnnnnnnn");  // other fields stay
   }
@@ -215,7 +215,7 @@ TEST(Mapping, IntoTheRecordInTheAnsiCodePage) {
     ContactRecord rec{};
     lst::vcard::PersonToContact(p, rec);
     EXPECT_EQ(lst::cp::AnsiToUtf8(rec.CompanyName), Repeat("日", 32));
-    EXPECT_EQ(lst::cp::AnsiToUtf8(rec.FirstName), "Zo 山 Ann");
+    EXPECT_EQ(lst::cp::AnsiToUtf8(rec.FirstName), "Zo? 山 Ann");
   }
 }
 

@@ -499,6 +499,16 @@ class CsvExportTest : public CsvTest {
       api_.Close();
     }
   }
+  // The library loaded afresh (under the code page in force) over empty private
+  // and import books.
+  void ReloadEmpty() {
+    Unload();
+    for (const char* f : {"LSTPrivate.cnt", "LSTPrivate.grp", "ImportConDB", "ImportGrpDB"})
+      std::remove(Path(f).c_str());
+    Load();
+    api_csv_.BindImport(lib_);
+    api_csv_.BindExport(lib_);
+  }
   CsvExportJob Job(int32_t kind = kCsvPrivate) {
     CsvExportJob job;
     job.path = root_ + "/out.csv";
@@ -598,12 +608,7 @@ TEST_F(CsvExportTest, ImportBookIsEnumeratedWithItsLargeSlots) {
 TEST_F(CsvExportTest, RoundTripGivesTheSameBookUnderNewKeys) {
   for (int page : {932, 1252, 65001}) {
     CodePageScope scope(page);
-    Unload();
-    for (const char* f : {"LSTPrivate.cnt", "LSTPrivate.grp", "ImportConDB", "ImportGrpDB"})
-      std::remove(Path(f).c_str());
-    Load();
-    api_csv_.BindImport(lib_);
-    api_csv_.BindExport(lib_);
+    ReloadEmpty();
     // Keys with gaps, so that the new keys differ.
     std::string wide = page == 932 ? "\x93\x63\x92\x86" : page == 65001 ? "\xE5\xA4\xAA" : "\xC9t\xE9";
     for (int i = 1; i <= 6; ++i) {
@@ -662,6 +667,41 @@ TEST_F(CsvExportTest, RoundTripGivesTheSameBookUnderNewKeys) {
     EXPECT_EQ(gAfter[1].members[1], newKey[1]);
     EXPECT_EQ(gAfter[0].members, std::vector<int32_t>{newKey[6]});
     EXPECT_EQ(in.groups.size(), 2u);
+  }
+}
+
+// Under 65001 a lead byte without its continuation bytes stays one byte wherever
+// it stands, so export and import give back the same texts round after round.
+TEST_F(CsvExportTest, UnfinishedUtf8CharactersSurviveRoundTrips) {
+  CodePageScope scope(65001);
+  ReloadEmpty();
+  ContactRecord a = Contact("Ann\xCE\xD7", "Lee\xCE", "0355");
+  std::strcpy(a.CompanyName, "\xCE\xD7x");
+  ASSERT_EQ(Add(a), 1);
+  ContactRecord b = Contact("Bob", "Ray", "", "\xE3\x81");  // its only address
+  ASSERT_EQ(Add(b), 1);
+  auto texts = [](const std::vector<ContactRecord>& contacts) {
+    std::vector<std::string> out;
+    for (const ContactRecord& c : contacts)
+      out.push_back(std::string(c.FirstName) + "|" + c.LastName + "|" + c.CompanyName + "|" +
+                    c.EmailAddress);
+    return out;
+  };
+  const std::vector<std::string> expected = {"Ann\xCE\xD7|Lee\xCE|\xCE\xD7x|",
+                                             "Bob|Ray||\xE3\x81"};
+  ASSERT_EQ(texts(Contacts(lst::test::kPrivate)), expected);
+  CsvExportJob job = Job();
+  job.groups.clear();
+  for (int round = 1; round <= 2; ++round) {
+    RecordingSink out, in;
+    ASSERT_EQ(ExportCsv(job, api_csv_, out), CsvExportResult::Done);
+    ASSERT_EQ(EmptyImportBook(files_), 0);
+    ASSERT_EQ(ImportCsv(job.path, api_csv_, files_, in), CsvImportResult::Done);
+    EXPECT_EQ(texts(Contacts()), expected) << "round " << round;
+    // The next round exports what this one imported.
+    job.contactFile = "ImportConDB";
+    job.groupFile = "ImportGrpDB";
+    job.bookKind = kCsvImport;
   }
 }
 

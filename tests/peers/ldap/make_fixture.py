@@ -2,7 +2,8 @@
 """Writes the LDIF of a test directory to standard output.
 
 main:   dc=example,dc=com with the users of the bind tests (ou=people), the
-        attribute-mapping cases (ou=mapping) and 1000 people (ou=bulk).
+        attribute-mapping cases (ou=mapping), 1000 people (ou=bulk) and names in
+        Greek, Cyrillic, Japanese and Polish (ou=scripts).
 legacy: lid=legacy with one entry per legacy character set, its names stored
         as bytes of that set (lid=sjis, lid=eucjp, lid=gb2312, lid=big5, lid=cp949).
 """
@@ -34,7 +35,7 @@ PERSON = [("objectClass", "inetOrgPerson"), ("objectClass", "listaraContact")]
 def main_directory():
     out = [entry("dc=example,dc=com", ("objectClass", "dcObject"),
                  ("objectClass", "organization"), ("dc", "example"), ("o", "Example"))]
-    for ou in ("people", "mapping", "bulk"):
+    for ou in ("people", "mapping", "bulk", "scripts"):
         out.append(entry(f"ou={ou},dc=example,dc=com", ("objectClass", "organizationalUnit"),
                          ("ou", ou)))
     # Bind users: the password is kept in the clear so that SASL can check it.
@@ -71,6 +72,15 @@ def main_directory():
     out.append(entry(f"uid=m5,{m}", *PERSON, ("uid", "m5"), ("cn", "Gil"), ("sn", "Hart"),
                      ("companyName", "CoName Ltd"),
                      ("givenName", "\u00e9" * 150)))
+    # Names that code page 1252 cannot hold, wholly or in part.
+    for uid, given, sn in (("s1", "\u03a3\u03c9\u03ba\u03c1\u03ac\u03c4\u03b7\u03c2",
+                            "\u03a0\u03b1\u03c0\u03b1\u03b4\u03cc\u03c0\u03bf\u03c5\u03bb\u03bf\u03c2"),
+                           ("s2", "\u0418\u0432\u0430\u043d", "\u041f\u0435\u0442\u0440\u043e\u0432"),
+                           ("s3", "\u592a\u90ce", "\u5c71\u7530"),
+                           ("s4", "Zofia", "\u0141\u00f3d\u017a")):
+        out.append(entry(f"uid={uid},ou=scripts,dc=example,dc=com", *PERSON, ("uid", uid),
+                         ("cn", f"{given} {sn}"), ("sn", sn), ("givenName", given),
+                         ("mail", f"{uid}@example.com")))
     # A referral to another server: a search based on it ends with result 10.
     out.append(entry("ou=elsewhere,dc=example,dc=com", ("objectClass", "referral"),
                      ("objectClass", "extensibleObject"), ("ou", "elsewhere"),
