@@ -561,6 +561,64 @@ TEST_F(PickTest, SelectedListMenuScreenshot) {
        }});
 }
 
+// LISTARA_DOCS_SHOT=<png> saves the main window in selection mode with a few
+// picks in both Selected lists (the README's picture).
+TEST_F(PickTest, SelectionModeScreenshot) {
+  const char* shot = std::getenv("LISTARA_DOCS_SHOT");
+  if (shot == nullptr) GTEST_SKIP() << "LISTARA_DOCS_SHOT not set";
+  ContactFileFixture contacts;
+  struct {
+    const char *first, *last, *company, *fax, *mail;
+  } people[] = {{"Anna", "Berg", "Kandrel Ltd", "0311 5550 120", "anna.berg@example.com"},
+                {"Bert", "Olsen", "Olsen & Co", "0311 5550 448", ""},
+                {"Carla", "Diaz", "Harbour Press", "", "carla@harbour.example"},
+                {"Dora", "Lind", "Kandrel Ltd", "0311 5550 121", "dora.lind@example.com"},
+                {"Emil", "Kraus", "Print Works", "0420 8812 300", "emil@printworks.example"}};
+  int32_t key = 0;
+  for (const auto& p : people) {
+    auto& c = contacts.Slot(++key, p.first, p.last);
+    std::snprintf(c.DisplayName, sizeof c.DisplayName, "%s %s", p.first, p.last);
+    std::strcpy(c.CompanyName, p.company);
+    std::strcpy(c.FirstFaxNumber, p.fax);
+    std::strcpy(c.EmailAddress, p.mail);
+  }
+  Write(lst::test::kPrivate, contacts.Build());
+  GroupFileFixture groups;
+  groups.Group(6, "Sales", {1, 4});
+  Write(lst::test::kPrivateGroups, groups.Build());
+  lst::test::BoxRecorder boxes;
+  Run({[&](wxFrame* f) {
+         f->SetSize(860, 620);
+         Open(dialog_->m_privateItem, kNodePrivateContacts);
+         SelectKeys({1, 2});
+         Press(f, kIdSelectFax);
+         SelectKeys({3, 5});
+         Press(f, kIdSelectEmail);
+         SelectKeys({4});
+         return true;
+       },
+       Until([&] { return dialog_->m_selectedFax->GetItemCount() == 2 &&
+                          dialog_->m_selectedEmail->GetItemCount() == 2; },
+             "the picks listed"),
+       // The window is read from the screen until GTK has drawn it there.
+       Until([&] {
+               wxRect r = dialog_->GetScreenRect();
+               std::string crop = std::to_string(r.width) + "x" + std::to_string(r.height) +
+                                  "+" + std::to_string(r.x) + "+" + std::to_string(r.y);
+               if (std::system(("import -window root -crop " + crop + " " + shot).c_str()) != 0)
+                 return false;
+               wxInitAllImageHandlers();
+               wxImage image(shot, wxBITMAP_TYPE_PNG);
+               return image.IsOk() && image.CountColours(64) >= 64;
+             },
+             "the window on the screen"),
+       [&](wxFrame* f) {
+         Command(f, kCmdExit);
+         return true;
+       }});
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
 // A failed rebuild of the Selected lists ends the window with 0 after its
 // message, the scratch files removed.
 TEST_F(PickTest, FailedRebuildEndsTheWindow) {
