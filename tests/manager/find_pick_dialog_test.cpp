@@ -433,14 +433,19 @@ TEST_F(FindPickDialogTest, BarDragsMoveOnlyTheEdgesBesideTheBar) {
     auto* bar = dynamic_cast<lst::controls::CLSTSplitterControl*>(dlg_->FindWindow(d.bar));
     ASSERT_NE(bar, nullptr);
     std::vector<wxRect> before = rects();
-    wxPoint from = Middle(bar);
+    // Each drag takes the bar at another point along it: a press where the last
+    // one was, within the double-click time, would be a double click.
+    wxPoint from = Middle(bar) + (bar->GetSize().x > bar->GetSize().y ? wxPoint(10 * step, 0)
+                                                                      : wxPoint(0, 10 * step));
     PointerTo(from);
     wxUIActionSimulator sim;
     sim.MouseDown();
     ASSERT_TRUE(WaitFor([&] { return bar->m_bDragging != 0; }));
+    wxPoint barAt = bar->GetPosition() + wxPoint(d.dx, d.dy);
     PointerTo(from + wxPoint(d.dx, d.dy));
     sim.MouseUp();
-    ASSERT_TRUE(WaitFor([&] { return bar->m_bDragging == 0; }));
+    // The drag has ended once the bar stands where it was dropped.
+    ASSERT_TRUE(WaitFor([&] { return bar->m_bDragging == 0 && bar->GetPosition() == barAt; }));
     std::vector<wxRect> want = before, now = rects();
     // results list: bottom by dy; Selected lists: tops by dy, the edge between
     // them by dx; their labels: down by dy, Selected E-Mail's by dx
