@@ -62,7 +62,11 @@ bool LoadKey(Key& key) {
   if (!MakeDirs(dir, 0700)) return false;
   std::string path = JoinPath(dir, "protect.key");
   if (ReadKeyFile(path, key)) return true;
-  if (access(path.c_str(), F_OK) == 0) return false;  // present but unreadable or damaged
+  if (access(path.c_str(), F_OK) == 0) {
+    // Another process may have published it since the read; a file is only
+    // ever published whole, so one that still cannot be read is damaged.
+    return ReadKeyFile(path, key);
+  }
 
   Key fresh;
   if (RAND_bytes(fresh.bytes, kKeySize) != 1) return false;
