@@ -59,7 +59,9 @@ constexpr int32_t kTitleBarHeight = 24;
 
 // Where a restored window goes: the stored rectangle when some of its title bar
 // lies on a monitor's work area; otherwise (it would be out of sight) the stored
-// size centred on the first work area, its top left kept on that area.
+// size centred on the first work area, its top left kept on that area.  Either
+// way it is at most that work area: a side longer than the area's takes the
+// area's span.
 ScreenRect PlaceRestoredRect(const ScreenRect& stored, const std::vector<ScreenRect>& workAreas);
 
 // What RestoreViewState decided from the Stickiness values.

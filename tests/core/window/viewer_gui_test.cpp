@@ -253,6 +253,49 @@ TEST_F(ViewerWindowTest, ARectangleOutOfSightIsCentred) {
   EXPECT_EQ(placed, wxRect((1280 - 700) / 2, (1024 - 540) / 2, 700, 540));
 }
 
+// What the close box does: WM_DELETE_WINDOW from the window manager.
+void AskToClose(wxFrame* f) {
+  lst::x11::X11Session x;
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = lst::ui::WindowIdOf(lst::ui::HandleOf(f));
+  ev.xclient.message_type = XInternAtom(x.display(), "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(x.display(), "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x.display(), ev.xclient.window, False, NoEventMask, &ev);
+  XFlush(x.display());
+}
+
+// A stored rectangle far larger than any monitor is restored at most as the
+// work area (the display is 1280 x 1024), and the close box still ends the window.
+TEST_F(ViewerWindowTest, ARectangleLargerThanTheScreenFitsIt) {
+  BoxRecorder rec;
+  WriteText(Sticky(), "LSTDialogLeft", "0");
+  WriteText(Sticky(), "LSTDialogTop", "1");
+  WriteText(Sticky(), "LSTDialogRight", "99999999");
+  WriteText(Sticky(), "LSTDialogBottom", "99999999");
+  WriteText(Sticky(), "LSTDialogCheck", std::to_string((0LL + 1 + 99999999LL * 2) * 2 / 6));
+  wxRect placed;
+  bool asked = false;
+  Script script({Wait(300), [&](wxFrame* f) {
+                   placed = f->GetRect();
+                   if (placed.width <= 1280 && placed.height <= 1024) {
+                     AskToClose(f);
+                     asked = true;
+                   } else {
+                     f->Close();
+                   }
+                   return true;
+                 }});
+  EXPECT_EQ(open_("", 0, ""), 1);
+  EXPECT_TRUE(script.finished());
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(placed, wxRect(0, 0, 1280, 1024));
+  EXPECT_FALSE(HasValue(Announce(), "CLSID"));
+  EXPECT_TRUE(rec.boxes.empty());
+}
+
 TEST_F(ViewerWindowTest, WithoutPrinterEscapeAndCancelDoNothingExitCloses) {
   BoxRecorder rec;
   bool openAfterCancel = false;
