@@ -90,6 +90,14 @@ class ViewerWindowTest : public lst::test::ListaraTest {
                   static_cast<DWORD>(text.size() + 1));
     RegCloseKey(key);
   }
+  // A window rectangle as the close stores it, with its check value.
+  void StoreRect(long long left, long long top, long long right, long long bottom) {
+    WriteText(Sticky(), "LSTDialogLeft", std::to_string(left));
+    WriteText(Sticky(), "LSTDialogTop", std::to_string(top));
+    WriteText(Sticky(), "LSTDialogRight", std::to_string(right));
+    WriteText(Sticky(), "LSTDialogBottom", std::to_string(bottom));
+    WriteText(Sticky(), "LSTDialogCheck", std::to_string((left + top + right + bottom) * 2 / 6));
+  }
   void WriteDword(const std::string& path, const char* name, DWORD value) {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
@@ -127,11 +135,7 @@ TEST_F(ViewerWindowTest, PlainStartAnnouncesRestoresAndClosesByTheCloseBox) {
   // A stored rectangle and a hidden tool bar.
   std::string data = profile_ + "/" + Str(506);
   lst::test::WriteFile(data + "/LSTFaxSNMPLog.dat", "old line\n");
-  WriteText(Sticky(), "LSTDialogLeft", "120");
-  WriteText(Sticky(), "LSTDialogTop", "80");
-  WriteText(Sticky(), "LSTDialogRight", "820");
-  WriteText(Sticky(), "LSTDialogBottom", "620");
-  WriteText(Sticky(), "LSTDialogCheck", std::to_string((120 + 80 + 820 + 620) * 2 / 6));
+  StoreRect(120, 80, 820, 620);
   WriteText(Sticky(), "ToolBar", "1");
 
   std::string clsid, title;
@@ -235,11 +239,7 @@ TEST_F(ViewerWindowTest, CallerWindowOwnsTheViewerWhichCarriesItsClass) {
 
 TEST_F(ViewerWindowTest, ARectangleOutOfSightIsCentred) {
   BoxRecorder rec;
-  WriteText(Sticky(), "LSTDialogLeft", "5000");
-  WriteText(Sticky(), "LSTDialogTop", "4000");
-  WriteText(Sticky(), "LSTDialogRight", "5700");
-  WriteText(Sticky(), "LSTDialogBottom", "4540");
-  WriteText(Sticky(), "LSTDialogCheck", std::to_string((5000 + 4000 + 5700 + 4540) * 2 / 6));
+  StoreRect(5000, 4000, 5700, 4540);
   wxRect placed;
   Script script({Wait(300), [&](wxFrame* f) {
                    placed = f->GetRect();
@@ -271,11 +271,7 @@ void AskToClose(wxFrame* f) {
 // work area (the display is 1280 x 1024), and the close box still ends the window.
 TEST_F(ViewerWindowTest, ARectangleLargerThanTheScreenFitsIt) {
   BoxRecorder rec;
-  WriteText(Sticky(), "LSTDialogLeft", "0");
-  WriteText(Sticky(), "LSTDialogTop", "1");
-  WriteText(Sticky(), "LSTDialogRight", "99999999");
-  WriteText(Sticky(), "LSTDialogBottom", "99999999");
-  WriteText(Sticky(), "LSTDialogCheck", std::to_string((0LL + 1 + 99999999LL * 2) * 2 / 6));
+  StoreRect(0, 1, 99999999, 99999999);
   wxRect placed;
   bool asked = false;
   Script script({Wait(300), [&](wxFrame* f) {
