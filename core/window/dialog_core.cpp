@@ -589,13 +589,13 @@ void CLSTDialogCore::ReadSortOrder() {
 
 void CLSTDialogCore::RemoveScratchFiles() { destinations::SelectionScratchFile::Delete(); }
 
-bool CLSTDialogCore::RemoveAnnouncement() {
+bool CLSTDialogCore::RemoveAnnouncement(bool report) {
   std::string path;
   if (!KeyPathOf(516, nullptr, path)) return false;
   Key key;
   if (!key.Open(path, KEY_ALL_ACCESS) ||
       RegDeleteKey(key.get(), kAnnounceSubKey) != ERROR_SUCCESS) {
-    ShowLangMessage(342, 574, MB_ICONEXCLAMATION);
+    if (report) ShowLangMessage(342, 574, MB_ICONEXCLAMATION);
     return false;
   }
   return true;
@@ -609,14 +609,14 @@ void CLSTDialogCore::WithdrawAnnouncement() {
   RegDeleteTree(HKEY_CURRENT_USER, path.c_str());
 }
 
-bool CLSTDialogCore::StoreSortOrder() {
+bool CLSTDialogCore::StoreSortOrder(bool report) {
   std::string path;
   if (!KeyPathOf(518, nullptr, path)) return false;
   Key key;
   const CLSTDllApp& app = TheApp();
   if (!key.Create(path) || !key.WriteDword("SortingField", app.m_nSortField) ||
       !key.WriteDword("SortingOrder", app.m_bSortAscending != 0 ? 1 : 0)) {
-    ShowLangMessage(342, 574, MB_ICONEXCLAMATION);
+    if (report) ShowLangMessage(342, 574, MB_ICONEXCLAMATION);
     return false;
   }
   return true;

@@ -142,9 +142,9 @@ class CLSTDialogCore {
   int CreateScratchFiles();
   void ReadSortOrder();
   void RemoveScratchFiles();
-  // false after the message 342 / 574.
-  bool RemoveAnnouncement();
-  bool StoreSortOrder();
+  // false after the message 342 / 574 (none with report false).
+  bool RemoveAnnouncement(bool report = true);
+  bool StoreSortOrder(bool report = true);
   // Removes the announcement silently (a start-up that ends after announcing).
   void WithdrawAnnouncement();
 

@@ -102,6 +102,7 @@ BoxRecorder::BoxRecorder() {
   previous_ = SetMessageBoxHandler([this](HWND owner, const char* text, const char* caption,
                                           UINT flags) {
     boxes.push_back({owner, text ? text : "", caption ? caption : "", flags});
+    if (onShow) onShow(boxes.back());
     return answer;
   });
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ class BoxRecorder {
 
   std::vector<Box> boxes;
   int answer = IDOK;
+  // Runs as each box shows, before it is answered.
+  std::function<void(const Box&)> onShow;
 
  private:
   MessageBoxHandler previous_;

@@ -311,26 +311,40 @@ TEST_F(ViewerWindowTest, WithoutPrinterEscapeAndCancelDoNothingExitCloses) {
   EXPECT_FALSE(HasValue(Announce(), "CLSID"));
 }
 
-TEST_F(ViewerWindowTest, ARegistryHeldByAnotherProcessCostsOneWaitAndOneMessage) {
-  BoxRecorder rec;
-  std::unique_ptr<lst::test::HiveWriteLock> lock;
-  std::chrono::steady_clock::time_point closing;
-  Script script({[&](wxFrame* f) {
-    lock = std::make_unique<lst::test::HiveWriteLock>();
-    EXPECT_TRUE(lock->held());
-    closing = std::chrono::steady_clock::now();
-    f->Close();
-    return true;
-  }});
-  EXPECT_EQ(open_("", 0, ""), 1);
-  auto took = std::chrono::steady_clock::now() - closing;
-  lock.reset();
-  EXPECT_TRUE(script.finished());
-  EXPECT_LT(took, std::chrono::seconds(8));
-  ASSERT_EQ(rec.boxes.size(), 1u);
-  EXPECT_EQ(rec.boxes[0].text, Str(342));
-  EXPECT_EQ(rec.boxes[0].caption, Str(574));
-  EXPECT_EQ(rec.boxes[0].flags, MB_ICONEXCLAMATION);
+// Another process holds the registry while the window closes: each write waits
+// at most 3 s.  After the first failure the announcement is still withdrawn;
+// there is one message in all.
+TEST_F(ViewerWindowTest, ARegistryHeldByAnotherProcessAtTheClose) {
+  struct Case {
+    const char* what;
+    bool releasedAtTheMessage;  // the other process lets go while the message shows
+  } cases[] = {{"held throughout", false}, {"let go at the message", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BoxRecorder rec;
+    std::unique_ptr<lst::test::HiveWriteLock> lock;
+    if (c.releasedAtTheMessage) rec.onShow = [&](const BoxRecorder::Box&) { lock.reset(); };
+    std::chrono::steady_clock::time_point closing;
+    Script script({[&](wxFrame* f) {
+      lock = std::make_unique<lst::test::HiveWriteLock>();
+      EXPECT_TRUE(lock->held());
+      closing = std::chrono::steady_clock::now();
+      f->Close();
+      return true;
+    }});
+    EXPECT_EQ(open_("", 0, ""), 1);
+    auto took = std::chrono::steady_clock::now() - closing;
+    lock.reset();
+    EXPECT_TRUE(script.finished());
+    // The view state's write and the announcement's.
+    EXPECT_LT(took, std::chrono::seconds(12));
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text, Str(342));
+    EXPECT_EQ(rec.boxes[0].caption, Str(574));
+    EXPECT_EQ(rec.boxes[0].flags, MB_ICONEXCLAMATION);
+    EXPECT_EQ(HasValue(Announce(), "CLSID"), !c.releasedAtTheMessage);
+    EXPECT_EQ(HasValue(Str(518), "SortingField"), c.releasedAtTheMessage);
+  }
 }
 
 TEST_F(ViewerWindowTest, EndOfSessionClosesTheWindow) {
