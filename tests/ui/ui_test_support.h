@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/x11window.h"
+
 namespace lst::test {
 // Starts wx (lst::ui::EnsureWx) and routes wx assertions to ADD_FAILURE; fails the
 // test when wx cannot start.
@@ -54,6 +56,10 @@ class ChildProcess {
 // program runs while `process` holds it.
 unsigned long StartTestCaller(const std::string& program, const std::string& title,
                               const std::string& log, std::unique_ptr<ChildProcess>& process);
+
+// Asks the window to close (WM_DELETE_WINDOW), as a window manager does; false
+// when the window has gone meanwhile.
+bool AskToClose(lst::x11::X11Session& x, lst::x11::WindowId window);
 
 // The lines of a file, polled until `line` is among them (true) or timeoutMs passes.
 bool WaitForLine(const std::string& path, const std::string& line, int timeoutMs = 5000);

@@ -177,6 +177,7 @@ lst::x11::WindowId FindByClass(Display* d, const std::string& resName) {
   Window root = 0, parent = 0, *kids = nullptr;
   unsigned n = 0;
   lst::x11::WindowId found = 0;
+  lst::x11::ErrorTrap trap(d);  // a window may go away meanwhile
   XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
   for (unsigned i = 0; i < n && found == 0; ++i) {
     XClassHint hint{};
