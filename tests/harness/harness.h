@@ -9,6 +9,7 @@
 
 #include "platform/msgbox.h"
 #include "platform/wintypes.h"
+#include "tests/harness/ready_wait.h"
 
 namespace lst::test {
 

@@ -82,7 +82,7 @@ class LauncherProgramTest : public ListaraTest {
   int RunProgram(const std::string& program, std::vector<std::string> args) {
     args.insert(args.begin(), program);
     ChildProcess launcher(args);
-    return launcher.Wait(20000);
+    return launcher.Wait(kReadyWaitMs);
   }
   std::unique_ptr<ChildProcess> StartCaller(const std::string& title) {
     auto caller = std::make_unique<ChildProcess>(
@@ -128,7 +128,8 @@ TEST_F(LauncherProgramTest, StartsWithoutCommonAndShowsItsBox) {
     ChildProcess launcher({program});
     // The box is up when the program has a window; closing it ends the program.
     pid_t pid = launcher.pid();
-    for (int i = 0; i < 150 && launcher.pid() > 0; ++i) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyWaitMs);
+    while (launcher.pid() > 0 && std::chrono::steady_clock::now() < until) {
       if (CloseWindowsOf(pid)) box = true;
       code = launcher.Wait(200);
     }
@@ -223,7 +224,7 @@ TEST_F(LauncherProgramTest, RealViewerSecondStartEndsAtOnceAndClosingEndsTheRun)
   FreeLibrary(language);
 
   ChildProcess first({program_});
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyWaitMs);
   while (lst::ui::ProbeRunningInstance(mutexName) != static_cast<int>(lst::ui::kInstanceProbe)) {
     ASSERT_LT(std::chrono::steady_clock::now(), until) << "the viewer window did not open";
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -232,7 +233,7 @@ TEST_F(LauncherProgramTest, RealViewerSecondStartEndsAtOnceAndClosingEndsTheRun)
 
   // Closing the viewer's window ends the first start's run.
   ASSERT_TRUE(CloseWindowsOf(first.pid()));
-  EXPECT_EQ(first.Wait(20000), lst::launch::kCompleted);
+  EXPECT_EQ(first.Wait(kReadyWaitMs), lst::launch::kCompleted);
 }
 }  // namespace
 }  // namespace lst::test

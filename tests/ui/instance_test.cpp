@@ -15,11 +15,6 @@
 
 namespace lst::test {
 namespace {
-// A probe's answer passes several threads of two processes; on a busy machine
-// that takes longer than a second start waits.  Tests that need an answer give the
-// holder and the probe this wait instead.
-constexpr int kPatientMs = 30000;
-
 class InstanceTest : public ListaraTest {
  protected:
   void SetUp() override {
@@ -36,7 +31,7 @@ class InstanceTest : public ListaraTest {
     if (!release.empty()) argv.push_back(release);
     auto holder = std::make_unique<ChildProcess>(argv);
     // A GTK program starts slowly in an instrumented build on a busy machine.
-    EXPECT_TRUE(WaitForLine(log_, "ready", 30000)) << "the holder did not start";
+    EXPECT_TRUE(WaitForLine(log_, "ready")) << "the holder did not start";
     return holder;
   }
   int Activations() {
@@ -46,9 +41,12 @@ class InstanceTest : public ListaraTest {
   std::string log_;
 };
 
+// A probe's answer passes several threads of two processes: on a busy machine that
+// takes longer than a second start waits.  Where a test needs the answer, the
+// holder and the probe wait as long as for a start.
 TEST_F(InstanceTest, SecondStartFindsTheHolderWhichRestoresItsWindow) {
-  auto holder = StartHolder("ListaraViewerMutex", kPatientMs);
-  EXPECT_EQ(lst::ui::ProbeRunningInstance("ListaraViewerMutex", kPatientMs),
+  auto holder = StartHolder("ListaraViewerMutex", kReadyWaitMs);
+  EXPECT_EQ(lst::ui::ProbeRunningInstance("ListaraViewerMutex", kReadyWaitMs),
             static_cast<int>(lst::ui::kInstanceProbe));
   // The window came up before it answered.
   EXPECT_EQ(Activations(), 1);
@@ -56,7 +54,7 @@ TEST_F(InstanceTest, SecondStartFindsTheHolderWhichRestoresItsWindow) {
               WaitForLine(log_, "before: shown 0 iconized 1", 0));
   EXPECT_TRUE(WaitForLine(log_, "shown 1 iconized 0", 0));
   // Another name is another instance.
-  EXPECT_EQ(lst::ui::ProbeRunningInstance("OtherMutex", kPatientMs), 0);
+  EXPECT_EQ(lst::ui::ProbeRunningInstance("OtherMutex", kReadyWaitMs), 0);
 }
 
 TEST_F(InstanceTest, NoAnswerFromACrashedOrBusyHolder) {
@@ -66,7 +64,7 @@ TEST_F(InstanceTest, NoAnswerFromACrashedOrBusyHolder) {
   }
   struct stat st {};
   ASSERT_EQ(stat(lst::ui::InstanceSocketPath("Crashy").c_str(), &st), 0);
-  EXPECT_EQ(lst::ui::ProbeRunningInstance("Crashy", kPatientMs), 0);
+  EXPECT_EQ(lst::ui::ProbeRunningInstance("Crashy", kReadyWaitMs), 0);
 
   // A holder with the product's wait whose window stays busy until released.
   std::remove(log_.c_str());
@@ -78,18 +76,18 @@ TEST_F(InstanceTest, NoAnswerFromACrashedOrBusyHolder) {
   // The holder gives up on its busy window by itself, however long the probe
   // would wait; it serves one probe at a time, so the first was given up before.
   start = std::chrono::steady_clock::now();
-  EXPECT_EQ(lst::ui::ProbeRunningInstance("Busy", kPatientMs), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kPatientMs / 2));
+  EXPECT_EQ(lst::ui::ProbeRunningInstance("Busy", kReadyWaitMs), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kReadyWaitMs / 2));
   // Once free again, the window does not jump to the front for the probes it missed.
   WriteFile(release, "");
-  ASSERT_TRUE(WaitForLine(log_, "free", 30000));
+  ASSERT_TRUE(WaitForLine(log_, "free"));
   EXPECT_EQ(Activations(), 0);
   // ... and answers the next probe (asked again while the machine is too busy for
   // the holder's wait).
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatientMs);
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyWaitMs);
   int answer = 0;
   while (answer == 0 && std::chrono::steady_clock::now() < until)
-    answer = lst::ui::ProbeRunningInstance("Busy", kPatientMs);
+    answer = lst::ui::ProbeRunningInstance("Busy", kReadyWaitMs);
   EXPECT_EQ(answer, static_cast<int>(lst::ui::kInstanceProbe));
 }
 
@@ -100,9 +98,9 @@ TEST_F(InstanceTest, NewHolderReplacesAStaleSocket) {
   int activated = 0;
   ASSERT_TRUE(endpoint.Start(
       "Stale", [](UINT m) { return m == lst::ui::kInstanceProbe ? 9785 : 0; },
-      [&] { ++activated; }, kPatientMs));
+      [&] { ++activated; }, kReadyWaitMs));
   std::atomic<int> answer{-1};
-  std::thread second([&] { answer = lst::ui::ProbeRunningInstance("Stale", kPatientMs); });
+  std::thread second([&] { answer = lst::ui::ProbeRunningInstance("Stale", kReadyWaitMs); });
   lst::ui::PumpUntil([&] { return answer.load() != -1; });
   second.join();
   EXPECT_EQ(answer, 9785);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/ui/x11window.h"
+#include "tests/harness/ready_wait.h"
 
 namespace lst::test {
 // Starts wx (lst::ui::EnsureWx) and routes wx assertions to ADD_FAILURE; fails the
@@ -62,7 +63,8 @@ unsigned long StartTestCaller(const std::string& program, const std::string& tit
 bool AskToClose(lst::x11::X11Session& x, lst::x11::WindowId window);
 
 // The lines of a file, polled until `line` is among them (true) or timeoutMs passes.
-bool WaitForLine(const std::string& path, const std::string& line, int timeoutMs = 5000);
+bool WaitForLine(const std::string& path, const std::string& line,
+                 int timeoutMs = kReadyWaitMs);
 std::vector<std::string> ReadLines(const std::string& path);
 // Folder of the test program itself (fixtures are built beside it).
 std::string TestBinaryDir();

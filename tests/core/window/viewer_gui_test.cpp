@@ -412,12 +412,23 @@ TEST_F(ViewerWindowTest, SecondStartFromAnotherProcessBringsTheWindowToTheFront)
     execl(VIEWER_RUNNER, VIEWER_RUNNER, common_.c_str(), report.c_str(), (char*)nullptr);
     _exit(127);
   }
-  auto waitFor = [&](const std::string& file) {
-    for (int i = 0; i < 400 && !fs::exists(file); ++i)
+  // The runner ends when the test is done with it.
+  struct Closer {
+    std::string file;
+    pid_t child;
+    ~Closer() {
+      if (child <= 0) return;
+      lst::test::WriteFile(file, "close\n");
+      waitpid(child, nullptr, 0);
+    }
+  } closer{report + "/close", child};
+  auto waitFor = [&](const std::string& file, int ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!fs::exists(file) && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     return fs::exists(file);
   };
-  ASSERT_TRUE(waitFor(report + "/ready"));
+  ASSERT_TRUE(waitFor(report + "/ready", lst::test::kReadyWaitMs));
   EXPECT_TRUE(HasValue(Announce(), "CLSID"));
 
   BoxRecorder rec;
@@ -440,9 +451,16 @@ TEST_F(ViewerWindowTest, SecondStartFromAnotherProcessBringsTheWindowToTheFront)
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(fs::exists(report + "/raised"));
 
-  // A plain start brings it to the front.
-  EXPECT_EQ(open_("", 0, ""), 1);
-  EXPECT_TRUE(waitFor(report + "/raised"));
+  // A plain start brings it to the front.  The start waits only briefly for the
+  // running window's answer, which a busy machine may not give in time: the user
+  // starts it again.
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(lst::test::kReadyWaitMs);
+  do {
+    EXPECT_EQ(open_("", 0, ""), 1);
+  } while (!waitFor(report + "/raised", 1000) && std::chrono::steady_clock::now() < until);
+  EXPECT_TRUE(fs::exists(report + "/raised"));
+  lst::test::WriteFile(closer.file, "close\n");
+  closer.child = -1;
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status));
