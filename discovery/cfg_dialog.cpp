@@ -1,7 +1,6 @@
 #include "discovery/cfg_dialog.h"
 
 #include <wx/filename.h>
-#include <wx/html/helpctrl.h>
 
 #include <algorithm>
 
@@ -318,11 +317,7 @@ void CLocalDiscoveryCfgDlg::OnOK(wxCommandEvent&) {
 void CLocalDiscoveryCfgDlg::OnCancel(wxCommandEvent&) {
   CopyIdFileBackup(paths_, 1);
   if (!paths_.communityKey.empty() || paths_.printerCommunity) WriteCommName(paths_, community_, printer_);
-  if (help_) help_->Quit();
-  if (IsModal())
-    EndModal(wxID_CANCEL);
-  else
-    SetReturnCode(wxID_CANCEL);
+  help_.EndDialog(this, wxID_CANCEL);
 }
 
 void CLocalDiscoveryCfgDlg::OnSnmpSettings(wxCommandEvent&) {
@@ -332,7 +327,7 @@ void CLocalDiscoveryCfgDlg::OnSnmpSettings(wxCommandEvent&) {
 }
 
 void CLocalDiscoveryCfgDlg::OnHelp(wxCommandEvent&) {
-  ShowDiscoveryHelp(help_, this, caller_, *lang_, kHelpContext);
+  help_.Show(this, caller_, *lang_, kHelpContext);
 }
 
 void CLocalDiscoveryCfgDlg::OnCharHook(wxKeyEvent& e) {

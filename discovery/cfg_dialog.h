@@ -17,8 +17,7 @@
 #include "discovery/discovery_settings.h"
 #include "discovery/ipv4_ctrl.h"
 #include "discovery/snmp_settings.h"
-
-class wxHtmlHelpController;
+#include "discovery/ui_text.h"
 
 namespace lst::seek {
 
@@ -76,7 +75,7 @@ class CLocalDiscoveryCfgDlg : public wxDialog {
   ToolPaths paths_;
   std::string community_;  // stored when the dialog opened, for Cancel
   std::unique_ptr<SeekLanguage> lang_;
-  std::unique_ptr<wxHtmlHelpController> help_;
+  DiscoveryHelp help_;
 
   wxStaticBox* network_ = nullptr;
   wxStaticBox* devicesGroup_ = nullptr;

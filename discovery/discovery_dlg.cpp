@@ -3,7 +3,6 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
-#include <wx/html/helpctrl.h>
 
 #include <cmath>
 #include <cstring>
@@ -586,22 +585,21 @@ void CDiscoveryLocal::OnOK(wxCommandEvent&) {
     return;
   }
   SaveDiscoverySettings();
-  help_.reset();
-  EndModal(wxID_OK);
+  help_.EndDialog(this, wxID_OK);
 }
 
 void CDiscoveryLocal::OnCancel(wxCommandEvent&) {
   if (running_) return;
   SaveV3Credentials();
-  help_.reset();
+  help_.Close();
   ToolPaths paths = BuildToolPaths(caller_, PathsFor::Dialog, *lang_);
   if (!paths.communityKey.empty() || paths.printerCommunity) WriteCommName(paths, community_, nullptr);
-  if (IsModal()) EndModal(wxID_CANCEL);
+  if (IsModal()) help_.EndDialog(this, wxID_CANCEL);
 }
 
 void CDiscoveryLocal::OnHelp(wxCommandEvent&) {
   SeekLanguage again(caller_);
-  ShowDiscoveryHelp(help_, this, caller_, again, kHelpContext);
+  help_.Show(this, caller_, again, kHelpContext);
 }
 
 void CDiscoveryLocal::OnCharHook(wxKeyEvent& e) {

@@ -19,8 +19,7 @@
 #include "discovery/run.h"
 #include "discovery/selection_store.h"
 #include "discovery/snmp_settings.h"
-
-class wxHtmlHelpController;
+#include "discovery/ui_text.h"
 
 namespace lst::seek {
 
@@ -111,7 +110,7 @@ class CDiscoveryLocal : public wxDialog {
   std::vector<std::string> remembered_;
 
   std::unique_ptr<SeekLanguage> lang_;
-  std::unique_ptr<wxHtmlHelpController> help_;
+  DiscoveryHelp help_;
   wxTimer timer_;
   wxImageList small_{16, 16, true};
   wxImageList frames_{31, 31, true};

@@ -24,8 +24,6 @@
 
 namespace lst::ui {
 namespace {
-constexpr int kReplyWaitMs = 200;
-
 std::string RuntimeFolder() {
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
   std::string dir =
@@ -93,6 +91,7 @@ std::string InstanceSocketPath(const std::string& name) {
 struct InstanceEndpoint::State {
   AnswerFn answer;
   ActivateFn activate;
+  int replyWaitMs = kInstanceProbeWaitMs;
   std::atomic<bool> stopped{false};
   int listenFd = -1;
   int wake[2] = {-1, -1};
@@ -110,7 +109,7 @@ struct Reply {
 };
 
 void HandleClient(const std::shared_ptr<InstanceEndpoint::State>& state, int client) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(kReplyWaitMs);
+  auto deadline = Clock::now() + std::chrono::milliseconds(state->replyWaitMs);
   uint32_t message = 0;
   if (!SameUser(client) || !Transfer(client, &message, sizeof message, true, deadline)) return;
   auto reply = std::make_shared<Reply>();
@@ -137,7 +136,7 @@ void HandleClient(const std::shared_ptr<InstanceEndpoint::State>& state, int cli
   int32_t answer = reply->answer;
   lock.unlock();
   Transfer(client, &answer, sizeof answer, false,
-           Clock::now() + std::chrono::milliseconds(kReplyWaitMs));
+           Clock::now() + std::chrono::milliseconds(state->replyWaitMs));
 }
 
 void Serve(std::shared_ptr<InstanceEndpoint::State> state) {
@@ -159,9 +158,11 @@ void Serve(std::shared_ptr<InstanceEndpoint::State> state) {
 InstanceEndpoint::InstanceEndpoint() = default;
 InstanceEndpoint::~InstanceEndpoint() { Stop(); }
 
-bool InstanceEndpoint::Start(const std::string& name, AnswerFn answer, ActivateFn activate) {
+bool InstanceEndpoint::Start(const std::string& name, AnswerFn answer, ActivateFn activate,
+                             int replyWaitMs) {
   Stop();
   auto state = std::make_shared<State>();
+  state->replyWaitMs = replyWaitMs;
   state->answer = std::move(answer);
   state->activate = std::move(activate);
   state->path = InstanceSocketPath(name);

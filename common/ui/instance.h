@@ -15,6 +15,8 @@ class wxTopLevelWindow;
 
 namespace lst::ui {
 constexpr UINT kInstanceProbe = 9785;
+// How long a second start waits for the running window's answer.
+constexpr int kInstanceProbeWaitMs = 200;
 
 // The socket path for an instance name (the folder is made, mode 0700).
 std::string InstanceSocketPath(const std::string& name);
@@ -34,8 +36,11 @@ class InstanceEndpoint {
   InstanceEndpoint& operator=(const InstanceEndpoint&) = delete;
 
   // Call while holding the mutex; a stale socket of a crashed holder is replaced.
-  // False when the socket cannot be made.
-  bool Start(const std::string& name, AnswerFn answer, ActivateFn activate);
+  // replyWaitMs: how long a probe waits for the window; a window that does not
+  // answer within it does nothing for that probe later.  False when the socket
+  // cannot be made.
+  bool Start(const std::string& name, AnswerFn answer, ActivateFn activate,
+             int replyWaitMs = kInstanceProbeWaitMs);
   void Stop();
 
   struct State;  // internal
@@ -47,7 +52,7 @@ class InstanceEndpoint {
 // The second start's side: sends the probe to the running instance and returns its
 // answer (kInstanceProbe when its window answered and comes to the front), or 0 when
 // nothing answers within timeoutMs.
-int ProbeRunningInstance(const std::string& name, int timeoutMs = 200);
+int ProbeRunningInstance(const std::string& name, int timeoutMs = kInstanceProbeWaitMs);
 
 // Restores a minimised window, shows it, raises it and asks the window manager to
 // activate it.  wx thread.

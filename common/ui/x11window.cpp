@@ -23,41 +23,6 @@ int TrapError(Display* display, XErrorEvent* event) {
   return g_previous ? g_previous(display, event) : 0;
 }
 
-class ErrorTrap {
- public:
-  explicit ErrorTrap(Display* display) : display_(display) {
-    XSync(display_, False);
-    savedDisplay_ = g_trapDisplay;
-    g_trapDisplay = display_;
-    XErrorHandler old = XSetErrorHandler(TrapError);
-    if (old != TrapError) {
-      saved_ = old;
-      g_previous = old;
-      installed_ = true;
-    }
-    start_ = g_errors;
-  }
-  ~ErrorTrap() {
-    XSync(display_, False);
-    if (installed_) {
-      XSetErrorHandler(saved_);
-      g_previous = nullptr;
-    }
-    g_trapDisplay = savedDisplay_;
-  }
-  bool Failed() {
-    XSync(display_, False);
-    return g_errors != start_;
-  }
-
- private:
-  Display* display_;
-  Display* savedDisplay_ = nullptr;
-  XErrorHandler saved_ = nullptr;
-  bool installed_ = false;
-  int start_ = 0;
-};
-
 std::vector<Window> Children(Display* d, Window w, Window* parent = nullptr) {
   Window root = 0, par = 0, *kids = nullptr;
   unsigned int n = 0;
@@ -83,6 +48,33 @@ bool HasWmState(Display* d, Window w) {
   return has;
 }
 }  // namespace
+
+ErrorTrap::ErrorTrap(Display* display) : display_(display) {
+  XSync(display_, False);
+  savedDisplay_ = g_trapDisplay;
+  g_trapDisplay = display_;
+  XErrorHandler old = XSetErrorHandler(TrapError);
+  if (old != TrapError) {
+    saved_ = reinterpret_cast<AnyHandler>(old);
+    g_previous = old;
+    installed_ = true;
+  }
+  start_ = g_errors;
+}
+
+ErrorTrap::~ErrorTrap() {
+  XSync(display_, False);
+  if (installed_) {
+    XSetErrorHandler(reinterpret_cast<XErrorHandler>(saved_));
+    g_previous = nullptr;
+  }
+  g_trapDisplay = savedDisplay_;
+}
+
+bool ErrorTrap::Failed() {
+  XSync(display_, False);
+  return g_errors != start_;
+}
 
 X11Session::X11Session(const char* displayName) { display_ = XOpenDisplay(displayName); }
 

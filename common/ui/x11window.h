@@ -13,6 +13,27 @@ namespace lst::x11 {
 using WindowId = unsigned long;  // an X Window id; 0 = none
 constexpr const char* kWindowMessageAtom = "_LISTARA_WINDOW_MESSAGE";
 
+// While it lives, X errors of the display's requests are recorded, not fatal (a
+// window may vanish between two requests); errors of other connections go to the
+// handler that was there before.  Traps nest.  The thread that talks to the display.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* display);
+  ~ErrorTrap();
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+  // True when a request made since the trap was set failed (the display is synced).
+  bool Failed();
+
+ private:
+  using AnyHandler = void (*)();
+  Display* display_;
+  Display* savedDisplay_ = nullptr;
+  AnyHandler saved_ = nullptr;
+  bool installed_ = false;
+  int start_ = 0;
+};
+
 class X11Session {
  public:
   // Opens its own connection to $DISPLAY (or the given display name).

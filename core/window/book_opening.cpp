@@ -401,13 +401,16 @@ bool CLSTDialog::OpenDeviceBook(const wxTreeItemId& item, int32_t code, const La
     if (g_nDeviceFamily != 1) limit = m_nDeviceBookCapacity = m_probes.QueryDeviceBookCapacity();
     ShowCounter(lang, 367, 0, limit);
   }
-  bool done = false;
+  DownloadResult result = DownloadResult::Failed;
   {
     // 3.3, and 3.8 when it ends
     DownloadScope scope(*this, true);
-    done = DownloadDeviceBook(lang, refresh);
+    result = DownloadDeviceBook(lang, refresh);
   }
-  if (!done) return false;
+  // The device choice comes once the download has ended: when it moves the
+  // selection off the device book, the node selected opens as any other.
+  if (result == DownloadResult::DeviceUnusable) ChooseDeviceAfterFailedDownload();
+  if (result != DownloadResult::Done) return false;
   // 3.7
   if (!refresh) {
     LangModule columnTexts(m_szModuleFolder);
@@ -435,16 +438,16 @@ class WindowBoxHost : public SystemBoxDownloadHost {
 };
 }  // namespace
 
-bool CLSTDialog::DownloadDeviceBook(const LangModule& lang, bool refresh) {
+CLSTDialog::DownloadResult CLSTDialog::DownloadDeviceBook(const LangModule& lang, bool refresh) {
   int32_t index = m_nCheckedUploadPosition;
   // 3.4
   if (!refresh) {
     if (index == -1) {
       ShowLangMessage(211, 574, MB_ICONEXCLAMATION);
-      return false;
+      return DownloadResult::Failed;
     }
     std::string keyPath;
-    if (!KeyPathOf(515, nullptr, keyPath)) return false;
+    if (!KeyPathOf(515, nullptr, keyPath)) return DownloadResult::Failed;
     HKEY key = nullptr;
     std::string address;
     bool read = false;
@@ -473,13 +476,10 @@ bool CLSTDialog::DownloadDeviceBook(const LangModule& lang, bool refresh) {
     }
     if (!read) {
       ShowLangMessage(342, 574, MB_ICONERROR);
-      return false;
+      return DownloadResult::Failed;
     }
     uint8_t reachable = 0;
-    if (!m_probes.ProbeDeviceBook(address, &reachable)) {
-      ChooseDeviceAfterFailedDownload();
-      return false;
-    }
+    if (!m_probes.ProbeDeviceBook(address, &reachable)) return DownloadResult::DeviceUnusable;
     m_strDeviceAddress = address;
   }
   // 3.5
@@ -489,24 +489,20 @@ bool CLSTDialog::DownloadDeviceBook(const LangModule& lang, bool refresh) {
     WindowBoxHost host(m_szModuleFolder);
     CBoxDownloadContext box(&host);
     box.SetDevice(index, m_strDeviceAddress.c_str());
-    if (!box.Download()) {
-      ChooseDeviceAfterFailedDownload();
-      return false;
-    }
-    return true;
+    return box.Download() ? DownloadResult::Done : DownloadResult::DeviceUnusable;
   }
   // 3.6
   Library manager(lst::JoinPath(m_szModuleFolder, lang.Text(OwnerHandle(), 583)));
   if (manager.get() == nullptr) {
     ShowLangMessage(335, 574, MB_ICONERROR);
-    return false;
+    return DownloadResult::Failed;
   }
   char result = 0;
   if (m_probes.m_bFtpPath == 0) {
     auto getAddressBook = manager.Bind<GetAddressBookFn>("GetAddressBook");
     if (getAddressBook == nullptr) {
       ShowLangMessage(348, 574, MB_ICONERROR);
-      return false;
+      return DownloadResult::Failed;
     }
     result = getAddressBook(lang.Text(OwnerHandle(), 60).c_str(), static_cast<unsigned>(index),
                             OwnerHandle());
@@ -515,11 +511,11 @@ bool CLSTDialog::DownloadDeviceBook(const LangModule& lang, bool refresh) {
     auto getFtp = manager.Bind<GetAddressBookFtpFn>("GetAddressBookFTP");
     if (getFtp == nullptr) {
       ShowLangMessage(348, 574, MB_ICONERROR);
-      return false;
+      return DownloadResult::Failed;
     }
     result = getFtp(index, nullptr);
   }
-  return result != 0;
+  return result != 0 ? DownloadResult::Done : DownloadResult::Failed;
 }
 
 // --- whether a store book has contacts ---

@@ -114,21 +114,40 @@ int64_t WindowRectCheck(int32_t left, int32_t top, int32_t right, int32_t bottom
   return sum * 2 / 6;
 }
 
+namespace {
+// One side of a rectangle no longer than the area's: a longer one becomes the
+// area's own span.
+void FitSpan(int64_t& from, int64_t& to, int32_t areaFrom, int32_t areaTo) {
+  if (to - from <= int64_t{areaTo} - areaFrom) return;
+  from = areaFrom;
+  to = areaTo;
+}
+}  // namespace
+
 ScreenRect PlaceRestoredRect(const ScreenRect& stored, const std::vector<ScreenRect>& workAreas) {
   if (workAreas.empty()) return stored;
-  int64_t titleBottom = int64_t{stored.top} + kTitleBarHeight;
+  int64_t left = stored.left, top = stored.top, right = stored.right, bottom = stored.bottom;
+  const ScreenRect* area = nullptr;
   for (const ScreenRect& a : workAreas) {
-    bool across = std::max<int64_t>(stored.left, a.left) < std::min<int64_t>(stored.right, a.right);
-    bool down = std::max<int64_t>(stored.top, a.top) < std::min<int64_t>(titleBottom, a.bottom);
-    if (across && down) return stored;
+    bool across = std::max<int64_t>(left, a.left) < std::min<int64_t>(right, a.right);
+    bool down = std::max<int64_t>(top, a.top) < std::min<int64_t>(top + kTitleBarHeight, a.bottom);
+    if (across && down) {
+      area = &a;
+      break;
+    }
   }
-  const ScreenRect& area = workAreas.front();
-  int64_t width = int64_t{stored.right} - stored.left;
-  int64_t height = int64_t{stored.bottom} - stored.top;
-  int64_t left = std::max<int64_t>(area.left, area.left + (int64_t{area.right} - area.left - width) / 2);
-  int64_t top = std::max<int64_t>(area.top, area.top + (int64_t{area.bottom} - area.top - height) / 2);
-  return ScreenRect{static_cast<int32_t>(left), static_cast<int32_t>(top),
-                    static_cast<int32_t>(left + width), static_cast<int32_t>(top + height)};
+  if (area == nullptr) {
+    area = &workAreas.front();
+    int64_t width = right - left, height = bottom - top;
+    left = std::max<int64_t>(area->left, area->left + (int64_t{area->right} - area->left - width) / 2);
+    top = std::max<int64_t>(area->top, area->top + (int64_t{area->bottom} - area->top - height) / 2);
+    right = left + width;
+    bottom = top + height;
+  }
+  FitSpan(left, right, area->left, area->right);
+  FitSpan(top, bottom, area->top, area->bottom);
+  return ScreenRect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
+                    static_cast<int32_t>(bottom)};
 }
 
 int32_t CompareWabVersion() { return 0; }
@@ -570,13 +589,13 @@ void CLSTDialogCore::ReadSortOrder() {
 
 void CLSTDialogCore::RemoveScratchFiles() { destinations::SelectionScratchFile::Delete(); }
 
-bool CLSTDialogCore::RemoveAnnouncement() {
+bool CLSTDialogCore::RemoveAnnouncement(bool report) {
   std::string path;
   if (!KeyPathOf(516, nullptr, path)) return false;
   Key key;
   if (!key.Open(path, KEY_ALL_ACCESS) ||
       RegDeleteKey(key.get(), kAnnounceSubKey) != ERROR_SUCCESS) {
-    ShowLangMessage(342, 574, MB_ICONEXCLAMATION);
+    if (report) ShowLangMessage(342, 574, MB_ICONEXCLAMATION);
     return false;
   }
   return true;
@@ -590,14 +609,14 @@ void CLSTDialogCore::WithdrawAnnouncement() {
   RegDeleteTree(HKEY_CURRENT_USER, path.c_str());
 }
 
-bool CLSTDialogCore::StoreSortOrder() {
+bool CLSTDialogCore::StoreSortOrder(bool report) {
   std::string path;
   if (!KeyPathOf(518, nullptr, path)) return false;
   Key key;
   const CLSTDllApp& app = TheApp();
   if (!key.Create(path) || !key.WriteDword("SortingField", app.m_nSortField) ||
       !key.WriteDword("SortingOrder", app.m_bSortAscending != 0 ? 1 : 0)) {
-    ShowLangMessage(342, 574, MB_ICONEXCLAMATION);
+    if (report) ShowLangMessage(342, 574, MB_ICONEXCLAMATION);
     return false;
   }
   return true;

@@ -59,7 +59,9 @@ constexpr int32_t kTitleBarHeight = 24;
 
 // Where a restored window goes: the stored rectangle when some of its title bar
 // lies on a monitor's work area; otherwise (it would be out of sight) the stored
-// size centred on the first work area, its top left kept on that area.
+// size centred on the first work area, its top left kept on that area.  Either
+// way it is at most that work area: a side longer than the area's takes the
+// area's span.
 ScreenRect PlaceRestoredRect(const ScreenRect& stored, const std::vector<ScreenRect>& workAreas);
 
 // What RestoreViewState decided from the Stickiness values.
@@ -140,9 +142,9 @@ class CLSTDialogCore {
   int CreateScratchFiles();
   void ReadSortOrder();
   void RemoveScratchFiles();
-  // false after the message 342 / 574.
-  bool RemoveAnnouncement();
-  bool StoreSortOrder();
+  // false after the message 342 / 574 (none with report false).
+  bool RemoveAnnouncement(bool report = true);
+  bool StoreSortOrder(bool report = true);
   // Removes the announcement silently (a start-up that ends after announcing).
   void WithdrawAnnouncement();
 

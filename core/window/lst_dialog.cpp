@@ -360,8 +360,9 @@ void CLSTDialog::CloseAndCleanUp() {
   // 3: the texts needed here were kept at start-up: no language module needed.
   // 4
   RemoveScratchFiles();
-  // 5, 6: after a failed write (and its one message) the rest is not tried.
-  if (saved && RemoveAnnouncement()) StoreSortOrder();
+  // 5: the announcement goes whatever failed before, or a later start would find
+  // a window that is gone.  6: the sort order only after it.  One message at most.
+  if (RemoveAnnouncement(saved)) StoreSortOrder(saved);
   // 7
   EndDialog(0);
 }

@@ -543,7 +543,8 @@ class CLSTDialog : public wxFrame, public CLSTDialogCore {
   bool OpenImportedBook(const class LangModule& lang, const std::string& managerPath,
                         unsigned contactFile, unsigned displayName);
   bool OpenDeviceBook(const wxTreeItemId& item, int32_t code, const class LangModule& lang);
-  bool DownloadDeviceBook(const class LangModule& lang, bool refresh);
+  enum class DownloadResult { Done, Failed, DeviceUnusable };
+  DownloadResult DownloadDeviceBook(const class LangModule& lang, bool refresh);
   std::unique_ptr<wxMenu> BuildContextMenu(const class LangModule& lang, bool listMenu);
   static void ApplyMenuItems(wxMenu& menu, const MenuItems& items);
   void BindMenusAndKeys();

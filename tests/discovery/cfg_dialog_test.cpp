@@ -138,6 +138,12 @@ TEST_F(CfgDialogTest, HelpOpensTheSettingsTopicAndCancelClosesIt) {
   d->Destroy();
 }
 
+// Escape while the help window is open ends the dialog and closes the window.
+TEST_F(CfgDialogTest, EscapeWithTheHelpOpenClosesBoth) {
+  CLocalDiscoveryCfgDlg d(nullptr, kModuleMode, cfg_);
+  lst::test::EscapeWithTheHelpOpen(d, CLocalDiscoveryCfgDlg::kHelp, "lstseek_settings");
+}
+
 TEST_F(CfgDialogTest, CancelPutsBackTheIdFileAndTheCommunity) {
   ToolPaths p = BuildToolPaths(kModuleMode, PathsFor::Dialog);
   WriteCommName(p, "before", nullptr);

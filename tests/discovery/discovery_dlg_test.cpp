@@ -346,6 +346,13 @@ TEST_F(DiscoveryDialogTest, HelpShowsTheDiscoveryTopic) {
   EXPECT_TRUE(boxes_.boxes.empty());
 }
 
+// Escape while the help window is open ends the dialog and closes the window.
+TEST_F(DiscoveryDialogTest, EscapeWithTheHelpOpenClosesBoth) {
+  CDiscoveryLocal d(nullptr, kModuleMode);
+  lst::test::EscapeWithTheHelpOpen(d, CDiscoveryLocal::kHelp, "lstseek_discovery");
+  EXPECT_TRUE(boxes_.boxes.empty());
+}
+
 // A full list takes no manual entry: the box says so and no dialog opens.
 TEST_F(DiscoveryDialogTest, ManualSelectionRefusedWhenTheListIsFull) {
   CDiscoveryLocal d(nullptr, kModuleMode);

@@ -102,6 +102,7 @@ BoxRecorder::BoxRecorder() {
   previous_ = SetMessageBoxHandler([this](HWND owner, const char* text, const char* caption,
                                           UINT flags) {
     boxes.push_back({owner, text ? text : "", caption ? caption : "", flags});
+    if (onShow) onShow(boxes.back());
     return answer;
   });
 }
@@ -142,14 +143,13 @@ HiveWriteLock::HiveWriteLock() {
       "time.sleep(3600)\n";
   pid_t pid = fork();
   if (pid == 0) {
-    execlp("python3", "python3", "-c", script, hive.c_str(), flag.c_str(), (char*)nullptr);
+    execl("/usr/bin/python3", "python3", "-c", script, hive.c_str(), flag.c_str(), (char*)nullptr);
     _exit(127);
   }
   pid_ = pid;
-  for (int i = 0; i < 400 && !held_; ++i) {
-    held_ = fs::exists(flag);
-    if (!held_) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyWaitMs);
+  while (!(held_ = fs::exists(flag)) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   fs::remove(flag);
 }
 

@@ -4,11 +4,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/msgbox.h"
 #include "platform/wintypes.h"
+#include "tests/harness/ready_wait.h"
 
 namespace lst::test {
 
@@ -60,6 +62,8 @@ class BoxRecorder {
 
   std::vector<Box> boxes;
   int answer = IDOK;
+  // Runs as each box shows, before it is answered.
+  std::function<void(const Box&)> onShow;
 
  private:
   MessageBoxHandler previous_;

@@ -18,8 +18,9 @@ std::string CallerState(const char* tag) {
   lst::x11::X11Session x;
   lst::x11::WindowId w = x.ok() ? x.FindTopLevelByTitle(tag) : 0;
   if (!w) return "no-caller";
+  lst::x11::ErrorTrap trap(x.display());
   XWindowAttributes attrs{};
-  XGetWindowAttributes(x.display(), w, &attrs);
+  if (!XGetWindowAttributes(x.display(), w, &attrs)) return "no-caller";
   return attrs.map_state == IsUnmapped ? "caller-hidden" : "caller-shown";
 }
 

@@ -26,12 +26,13 @@ namespace fs = std::filesystem;
 namespace lst::test {
 namespace {
 // Asks every mapped top-level window of the process to close (WM_DELETE_WINDOW).
+// A window may go away at any point: the box closes and its program ends.
 bool CloseWindowsOf(pid_t pid) {
-  Display* d = XOpenDisplay(nullptr);
-  if (!d) return false;
+  lst::x11::X11Session x;
+  if (!x.ok()) return false;
+  Display* d = x.display();
+  lst::x11::ErrorTrap trap(d);
   Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
-  Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
-  Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
   Window root = 0, parent = 0, *kids = nullptr;
   unsigned n = 0;
   int closed = 0;
@@ -43,23 +44,14 @@ bool CloseWindowsOf(pid_t pid) {
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, kids[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                           &after, &data) == Success &&
-        data && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
-      XEvent ev{};
-      ev.xclient.type = ClientMessage;
-      ev.xclient.window = kids[i];
-      ev.xclient.message_type = protocols;
-      ev.xclient.format = 32;
-      ev.xclient.data.l[0] = static_cast<long>(deleteWindow);
-      ev.xclient.data.l[1] = CurrentTime;
-      XSendEvent(d, kids[i], False, NoEventMask, &ev);
-      ++closed;
-    }
+    bool ours = XGetWindowProperty(d, kids[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                                   &items, &after, &data) == Success &&
+                data && items == 1 &&
+                static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
     if (data) XFree(data);
+    if (ours && AskToClose(x, kids[i])) ++closed;
   }
   if (kids) XFree(kids);
-  XCloseDisplay(d);
   return closed > 0;
 }
 
@@ -90,7 +82,7 @@ class LauncherProgramTest : public ListaraTest {
   int RunProgram(const std::string& program, std::vector<std::string> args) {
     args.insert(args.begin(), program);
     ChildProcess launcher(args);
-    return launcher.Wait(20000);
+    return launcher.Wait(kReadyWaitMs);
   }
   std::unique_ptr<ChildProcess> StartCaller(const std::string& title) {
     auto caller = std::make_unique<ChildProcess>(
@@ -136,7 +128,8 @@ TEST_F(LauncherProgramTest, StartsWithoutCommonAndShowsItsBox) {
     ChildProcess launcher({program});
     // The box is up when the program has a window; closing it ends the program.
     pid_t pid = launcher.pid();
-    for (int i = 0; i < 150 && launcher.pid() > 0; ++i) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyWaitMs);
+    while (launcher.pid() > 0 && std::chrono::steady_clock::now() < until) {
       if (CloseWindowsOf(pid)) box = true;
       code = launcher.Wait(200);
     }
@@ -231,7 +224,7 @@ TEST_F(LauncherProgramTest, RealViewerSecondStartEndsAtOnceAndClosingEndsTheRun)
   FreeLibrary(language);
 
   ChildProcess first({program_});
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyWaitMs);
   while (lst::ui::ProbeRunningInstance(mutexName) != static_cast<int>(lst::ui::kInstanceProbe)) {
     ASSERT_LT(std::chrono::steady_clock::now(), until) << "the viewer window did not open";
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -240,7 +233,7 @@ TEST_F(LauncherProgramTest, RealViewerSecondStartEndsAtOnceAndClosingEndsTheRun)
 
   // Closing the viewer's window ends the first start's run.
   ASSERT_TRUE(CloseWindowsOf(first.pid()));
-  EXPECT_EQ(first.Wait(20000), lst::launch::kCompleted);
+  EXPECT_EQ(first.Wait(kReadyWaitMs), lst::launch::kCompleted);
 }
 }  // namespace
 }  // namespace lst::test

@@ -41,17 +41,6 @@ class OwnerTest : public ListaraTest {
     if (kids) XFree(kids);
     return found;
   }
-  void AskToClose(WindowId w) {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = w;
-    ev.xclient.message_type = XInternAtom(x_.display(), "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(x_.display(), "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x_.display(), w, False, NoEventMask, &ev);
-    XFlush(x_.display());
-  }
 
   lst::x11::X11Session x_;
   std::unique_ptr<ChildProcess> caller_;
@@ -115,7 +104,7 @@ TEST_F(OwnerTest, AnotherProgramsWindowOwnsOurWindowAndBox) {
     for (WindowId w : TransientsOf(caller))
       if (w != frameId) box = w;
     if (box == 0) return false;
-    AskToClose(box);
+    AskToClose(x_, box);
     return true;
   });
   EXPECT_EQ(MessageBox(lst::ui::ToHandle(caller), "Owned", "Caption", MB_OK), IDOK);

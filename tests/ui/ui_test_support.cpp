@@ -13,6 +13,9 @@
 #include "common/ui/wxstart.h"
 #include "common/ui/x11window.h"
 
+// Last: Xlib macros clash with other headers.
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 namespace lst::test {
@@ -30,6 +33,20 @@ unsigned long StartTestCaller(const std::string& program, const std::string& tit
   if (!WaitForLine(log, "ready")) return 0;
   lst::x11::X11Session x;
   return x.FindTopLevelByTitle(title);
+}
+
+bool AskToClose(lst::x11::X11Session& x, lst::x11::WindowId window) {
+  if (!x.ok() || !window) return false;
+  lst::x11::ErrorTrap trap(x.display());
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = window;
+  ev.xclient.message_type = XInternAtom(x.display(), "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(x.display(), "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x.display(), window, False, NoEventMask, &ev);
+  return !trap.Failed();
 }
 
 void StartWxForTest() {

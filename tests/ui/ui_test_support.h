@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/x11window.h"
+#include "tests/harness/ready_wait.h"
+
 namespace lst::test {
 // Starts wx (lst::ui::EnsureWx) and routes wx assertions to ADD_FAILURE; fails the
 // test when wx cannot start.
@@ -55,8 +58,13 @@ class ChildProcess {
 unsigned long StartTestCaller(const std::string& program, const std::string& title,
                               const std::string& log, std::unique_ptr<ChildProcess>& process);
 
+// Asks the window to close (WM_DELETE_WINDOW), as a window manager does; false
+// when the window has gone meanwhile.
+bool AskToClose(lst::x11::X11Session& x, lst::x11::WindowId window);
+
 // The lines of a file, polled until `line` is among them (true) or timeoutMs passes.
-bool WaitForLine(const std::string& path, const std::string& line, int timeoutMs = 5000);
+bool WaitForLine(const std::string& path, const std::string& line,
+                 int timeoutMs = kReadyWaitMs);
 std::vector<std::string> ReadLines(const std::string& path);
 // Folder of the test program itself (fixtures are built beside it).
 std::string TestBinaryDir();

@@ -71,6 +71,15 @@ TEST_F(X11WindowTest, GoneWindowsFailQuietly) {
   EXPECT_FALSE(x.SendMessage(bogus, 1));
   EXPECT_EQ(x.FirstChild(bogus), 0u);
   EXPECT_EQ(x.Title(bogus), "");
+  // The tests' own requests on a window that went away fail without ending the test.
+  EXPECT_FALSE(AskToClose(x, bogus));
+  {
+    lst::x11::ErrorTrap trap(x.display());
+    XWindowAttributes attrs{};
+    EXPECT_EQ(XGetWindowAttributes(x.display(), bogus, &attrs), 0);
+    EXPECT_TRUE(trap.Failed());
+  }
+  EXPECT_TRUE(x.IsWindow(DefaultRootWindow(x.display())));
 }
 }  // namespace
 }  // namespace lst::test

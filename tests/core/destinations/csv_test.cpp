@@ -561,7 +561,7 @@ TEST_F(CsvExportTest, EveryRowReadsAs34Or4FieldsInPythonCsv) {
       "bad = [len(r) for r in rows if len(r) not in (34, 4)]\n"
       "print(len(rows), bad)\n"
       "sys.exit(1 if bad or len(rows) != 6 else 0)\n");
-  std::string cmd = "python3 " + script + " " + root_ + "/out.csv";
+  std::string cmd = "/usr/bin/python3 " + script + " " + root_ + "/out.csv";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 

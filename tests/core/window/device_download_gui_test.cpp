@@ -1,15 +1,19 @@
 // The device book fetched from the simulated device when its copy is missing.
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <tuple>
 
 #include "tests/core/window/book_window.h"
+#include "tests/harness/file_dialog_answers.h"
 #include "tests/peers/box/box_peer.h"
 #include "tests/peers/device/device_sim.h"
 #include "tests/peers/ftp/ftp_peer.h"
@@ -213,6 +217,90 @@ TEST_F(DeviceDownloadTest, SecondFamilyBookComesOverTheBoxService) {
     if (l.find("/StowlyBox/book/abook.xml") != std::string::npos) fetched = true;
   EXPECT_TRUE(fetched);
   EXPECT_TRUE(std::filesystem::exists(Path("PublicConDB")));
+  for (const auto& b : rec.boxes) ADD_FAILURE() << b.text;
+}
+
+
+// Clicks the middle of a screen rectangle with real X input.
+void ClickAt(const wxRect& r) {
+  wxPoint middle(r.x + r.width / 2, r.y + r.height / 2);
+  wxUIActionSimulator sim;
+  sim.MouseMove(middle);
+  for (int i = 0; i < 200 && wxGetMousePosition() != middle; ++i) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(10);
+  }
+  sim.MouseClick();
+}
+
+// In the discovery dialog the failed download offers, picks the row of an
+// address and presses OK, with the pointer.
+class DeviceChooser {
+ public:
+  explicit DeviceChooser(const std::string& address) : address_(address) {
+    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
+    timer_.Start(100);
+  }
+  bool Chosen() const { return stage_ == 2; }
+
+ private:
+  void Tick() {
+    wxDialog* d = lst::test::ModalDialog(kDiscoveryDialog);
+    if (d == nullptr || !d->IsShownOnScreen()) return;
+    auto* list = dynamic_cast<wxListCtrl*>(d->FindWindow(kDiscoveryList));
+    if (stage_ == 0 && list != nullptr) {
+      for (long i = 0; i < list->GetItemCount(); ++i) {
+        wxRect row;
+        if (list->GetItemText(i, 1).utf8_string() != address_ || !list->GetItemRect(i, row))
+          continue;
+        ClickAt(wxRect(list->ClientToScreen(row.GetPosition()), row.GetSize()));
+        stage_ = 1;
+      }
+    } else if (stage_ == 1 && d->FindWindow(wxID_OK)->IsEnabled()) {
+      ClickAt(d->FindWindow(wxID_OK)->GetScreenRect());
+      stage_ = 2;
+    }
+  }
+  static constexpr int kDiscoveryDialog = 15010;
+  static constexpr int kDiscoveryList = 1022;
+  std::string address_;
+  wxTimer timer_;
+  int stage_ = 0;
+};
+
+// The device does not answer; in the device choice that follows the user picks
+// the simulator.  The choice moves the selection to the private book, which is
+// listed; the device book then lists the chosen device's book.
+TEST_F(DeviceDownloadTest, ChoosingAnotherDeviceAfterAFailedDownload) {
+  const char* key = "Software\\KANDRELDATA\\Discovery\\Listara";
+  for (auto [n, name, address] : {std::tuple{"0", "Silent", "127.0.0.2"}, {"1", "Sim device", "127.0.0.1"}}) {
+    PutText(key, (std::string("Name") + n).c_str(), name);
+    PutText(key, (std::string("Address") + n).c_str(), address);
+    PutText(key, (std::string("SNMP Version") + n).c_str(), "V1/V2");
+  }
+  PutText(key, "Last Selected IP", "127.0.0.2");
+  PutText(key, "Last Selected Name", "Silent");
+  AddNamed("Pat", "Private");
+  BoxRecorder rec;
+  DeviceChooser chooser("127.0.0.1");
+  bool privateSelected = false, deviceSelected = false;
+  int privateRows = -1, deviceRows = -1;
+  Run({[&](wxFrame* f) {
+    w_->m_nCheckedUploadPosition = 0;
+    Select(wxTreeItemId(w_->m_deviceItem));
+    privateSelected = w_->m_treeCtrl->GetSelection() == wxTreeItemId(w_->m_privateItem);
+    privateRows = Rows();
+    EXPECT_TRUE(f->IsEnabled());
+    Select(wxTreeItemId(w_->m_deviceItem));
+    deviceSelected = w_->m_treeCtrl->GetSelection() == wxTreeItemId(w_->m_deviceItem);
+    deviceRows = Rows();
+    return true;
+  }});
+  EXPECT_TRUE(chooser.Chosen());
+  EXPECT_TRUE(privateSelected);
+  EXPECT_EQ(privateRows, 1);
+  EXPECT_TRUE(deviceSelected);
+  EXPECT_EQ(deviceRows, 3);
   for (const auto& b : rec.boxes) ADD_FAILURE() << b.text;
 }
 

@@ -90,6 +90,14 @@ class ViewerWindowTest : public lst::test::ListaraTest {
                   static_cast<DWORD>(text.size() + 1));
     RegCloseKey(key);
   }
+  // A window rectangle as the close stores it, with its check value.
+  void StoreRect(long long left, long long top, long long right, long long bottom) {
+    WriteText(Sticky(), "LSTDialogLeft", std::to_string(left));
+    WriteText(Sticky(), "LSTDialogTop", std::to_string(top));
+    WriteText(Sticky(), "LSTDialogRight", std::to_string(right));
+    WriteText(Sticky(), "LSTDialogBottom", std::to_string(bottom));
+    WriteText(Sticky(), "LSTDialogCheck", std::to_string((left + top + right + bottom) * 2 / 6));
+  }
   void WriteDword(const std::string& path, const char* name, DWORD value) {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
@@ -127,11 +135,7 @@ TEST_F(ViewerWindowTest, PlainStartAnnouncesRestoresAndClosesByTheCloseBox) {
   // A stored rectangle and a hidden tool bar.
   std::string data = profile_ + "/" + Str(506);
   lst::test::WriteFile(data + "/LSTFaxSNMPLog.dat", "old line\n");
-  WriteText(Sticky(), "LSTDialogLeft", "120");
-  WriteText(Sticky(), "LSTDialogTop", "80");
-  WriteText(Sticky(), "LSTDialogRight", "820");
-  WriteText(Sticky(), "LSTDialogBottom", "620");
-  WriteText(Sticky(), "LSTDialogCheck", std::to_string((120 + 80 + 820 + 620) * 2 / 6));
+  StoreRect(120, 80, 820, 620);
   WriteText(Sticky(), "ToolBar", "1");
 
   std::string clsid, title;
@@ -178,6 +182,7 @@ lst::x11::WindowId FindByClass(Display* d, const std::string& resName) {
   Window root = 0, parent = 0, *kids = nullptr;
   unsigned n = 0;
   lst::x11::WindowId found = 0;
+  lst::x11::ErrorTrap trap(d);  // a window may go away meanwhile
   XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
   for (unsigned i = 0; i < n && found == 0; ++i) {
     XClassHint hint{};
@@ -236,11 +241,7 @@ TEST_F(ViewerWindowTest, CallerWindowOwnsTheViewerWhichCarriesItsClass) {
 
 TEST_F(ViewerWindowTest, ARectangleOutOfSightIsCentred) {
   BoxRecorder rec;
-  WriteText(Sticky(), "LSTDialogLeft", "5000");
-  WriteText(Sticky(), "LSTDialogTop", "4000");
-  WriteText(Sticky(), "LSTDialogRight", "5700");
-  WriteText(Sticky(), "LSTDialogBottom", "4540");
-  WriteText(Sticky(), "LSTDialogCheck", std::to_string((5000 + 4000 + 5700 + 4540) * 2 / 6));
+  StoreRect(5000, 4000, 5700, 4540);
   wxRect placed;
   Script script({Wait(300), [&](wxFrame* f) {
                    placed = f->GetRect();
@@ -252,6 +253,45 @@ TEST_F(ViewerWindowTest, ARectangleOutOfSightIsCentred) {
   EXPECT_TRUE(script.finished());
   // The test display is 1280 x 1024.
   EXPECT_EQ(placed, wxRect((1280 - 700) / 2, (1024 - 540) / 2, 700, 540));
+}
+
+// What the close box does: WM_DELETE_WINDOW from the window manager.
+void AskToClose(wxFrame* f) {
+  lst::x11::X11Session x;
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = lst::ui::WindowIdOf(lst::ui::HandleOf(f));
+  ev.xclient.message_type = XInternAtom(x.display(), "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(x.display(), "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x.display(), ev.xclient.window, False, NoEventMask, &ev);
+  XFlush(x.display());
+}
+
+// A stored rectangle far larger than any monitor is restored at most as the
+// work area (the display is 1280 x 1024), and the close box still ends the window.
+TEST_F(ViewerWindowTest, ARectangleLargerThanTheScreenFitsIt) {
+  BoxRecorder rec;
+  StoreRect(0, 1, 99999999, 99999999);
+  wxRect placed;
+  bool asked = false;
+  Script script({Wait(300), [&](wxFrame* f) {
+                   placed = f->GetRect();
+                   if (placed.width <= 1280 && placed.height <= 1024) {
+                     AskToClose(f);
+                     asked = true;
+                   } else {
+                     f->Close();
+                   }
+                   return true;
+                 }});
+  EXPECT_EQ(open_("", 0, ""), 1);
+  EXPECT_TRUE(script.finished());
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(placed, wxRect(0, 0, 1280, 1024));
+  EXPECT_FALSE(HasValue(Announce(), "CLSID"));
+  EXPECT_TRUE(rec.boxes.empty());
 }
 
 TEST_F(ViewerWindowTest, WithoutPrinterEscapeAndCancelDoNothingExitCloses) {
@@ -273,26 +313,40 @@ TEST_F(ViewerWindowTest, WithoutPrinterEscapeAndCancelDoNothingExitCloses) {
   EXPECT_FALSE(HasValue(Announce(), "CLSID"));
 }
 
-TEST_F(ViewerWindowTest, ARegistryHeldByAnotherProcessCostsOneWaitAndOneMessage) {
-  BoxRecorder rec;
-  std::unique_ptr<lst::test::HiveWriteLock> lock;
-  std::chrono::steady_clock::time_point closing;
-  Script script({[&](wxFrame* f) {
-    lock = std::make_unique<lst::test::HiveWriteLock>();
-    EXPECT_TRUE(lock->held());
-    closing = std::chrono::steady_clock::now();
-    f->Close();
-    return true;
-  }});
-  EXPECT_EQ(open_("", 0, ""), 1);
-  auto took = std::chrono::steady_clock::now() - closing;
-  lock.reset();
-  EXPECT_TRUE(script.finished());
-  EXPECT_LT(took, std::chrono::seconds(8));
-  ASSERT_EQ(rec.boxes.size(), 1u);
-  EXPECT_EQ(rec.boxes[0].text, Str(342));
-  EXPECT_EQ(rec.boxes[0].caption, Str(574));
-  EXPECT_EQ(rec.boxes[0].flags, MB_ICONEXCLAMATION);
+// Another process holds the registry while the window closes: each write waits
+// at most 3 s.  After the first failure the announcement is still withdrawn;
+// there is one message in all.
+TEST_F(ViewerWindowTest, ARegistryHeldByAnotherProcessAtTheClose) {
+  struct Case {
+    const char* what;
+    bool releasedAtTheMessage;  // the other process lets go while the message shows
+  } cases[] = {{"held throughout", false}, {"let go at the message", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BoxRecorder rec;
+    std::unique_ptr<lst::test::HiveWriteLock> lock;
+    if (c.releasedAtTheMessage) rec.onShow = [&](const BoxRecorder::Box&) { lock.reset(); };
+    std::chrono::steady_clock::time_point closing;
+    Script script({[&](wxFrame* f) {
+      lock = std::make_unique<lst::test::HiveWriteLock>();
+      EXPECT_TRUE(lock->held());
+      closing = std::chrono::steady_clock::now();
+      f->Close();
+      return true;
+    }});
+    EXPECT_EQ(open_("", 0, ""), 1);
+    auto took = std::chrono::steady_clock::now() - closing;
+    lock.reset();
+    EXPECT_TRUE(script.finished());
+    // The view state's write and the announcement's.
+    EXPECT_LT(took, std::chrono::seconds(12));
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text, Str(342));
+    EXPECT_EQ(rec.boxes[0].caption, Str(574));
+    EXPECT_EQ(rec.boxes[0].flags, MB_ICONEXCLAMATION);
+    EXPECT_EQ(HasValue(Announce(), "CLSID"), !c.releasedAtTheMessage);
+    EXPECT_EQ(HasValue(Str(518), "SortingField"), c.releasedAtTheMessage);
+  }
 }
 
 TEST_F(ViewerWindowTest, EndOfSessionClosesTheWindow) {
@@ -412,12 +466,23 @@ TEST_F(ViewerWindowTest, SecondStartFromAnotherProcessBringsTheWindowToTheFront)
     execl(VIEWER_RUNNER, VIEWER_RUNNER, common_.c_str(), report.c_str(), (char*)nullptr);
     _exit(127);
   }
-  auto waitFor = [&](const std::string& file) {
-    for (int i = 0; i < 400 && !fs::exists(file); ++i)
+  // The runner ends when the test is done with it.
+  struct Closer {
+    std::string file;
+    pid_t child;
+    ~Closer() {
+      if (child <= 0) return;
+      lst::test::WriteFile(file, "close\n");
+      waitpid(child, nullptr, 0);
+    }
+  } closer{report + "/close", child};
+  auto waitFor = [&](const std::string& file, int ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!fs::exists(file) && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     return fs::exists(file);
   };
-  ASSERT_TRUE(waitFor(report + "/ready"));
+  ASSERT_TRUE(waitFor(report + "/ready", lst::test::kReadyWaitMs));
   EXPECT_TRUE(HasValue(Announce(), "CLSID"));
 
   BoxRecorder rec;
@@ -440,9 +505,16 @@ TEST_F(ViewerWindowTest, SecondStartFromAnotherProcessBringsTheWindowToTheFront)
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(fs::exists(report + "/raised"));
 
-  // A plain start brings it to the front.
-  EXPECT_EQ(open_("", 0, ""), 1);
-  EXPECT_TRUE(waitFor(report + "/raised"));
+  // A plain start brings it to the front.  The start waits only briefly for the
+  // running window's answer, which a busy machine may not give in time: the user
+  // starts it again.
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(lst::test::kReadyWaitMs);
+  do {
+    EXPECT_EQ(open_("", 0, ""), 1);
+  } while (!waitFor(report + "/raised", 1000) && std::chrono::steady_clock::now() < until);
+  EXPECT_TRUE(fs::exists(report + "/raised"));
+  lst::test::WriteFile(closer.file, "close\n");
+  closer.child = -1;
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status));

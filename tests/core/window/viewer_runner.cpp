@@ -2,11 +2,12 @@
 //   viewer_runner <common folder> <report folder>
 // When the window shows, it writes <report>/ready and hides the window; when the
 // window is shown again (a second start brought it to the front) it writes
-// <report>/raised and closes it.  Exit code: the entry point's result.
+// <report>/raised.  It closes the window once <report>/close exists.  Exit code:
+// the entry point's result.
 #include <wx/frame.h>
 #include <wx/timer.h>
 
-#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -17,21 +18,20 @@
 namespace {
 class Watcher : public wxTimer {
  public:
-  explicit Watcher(std::string report) : report_(std::move(report)) {
-    start_ = std::chrono::steady_clock::now();
-    Start(20);
-  }
+  explicit Watcher(std::string report) : report_(std::move(report)) { Start(20); }
   void Notify() override {
     auto* frame = dynamic_cast<wxFrame*>(wxWindow::FindWindowByName("CLSTDialog"));
     if (frame == nullptr) return;
-    bool late = std::chrono::steady_clock::now() - start_ > std::chrono::seconds(30);
     // Hide only once the window has settled (wx may still finish showing it).
     if (!hidden_ && frame->IsShown() && ++shownTicks_ > 25) {
       frame->Hide();
       hidden_ = true;
       std::ofstream(report_ + "/ready") << "ready\n";
-    } else if ((hidden_ && frame->IsShown()) || late) {
-      if (!late) std::ofstream(report_ + "/raised") << "raised\n";
+    } else if (hidden_ && frame->IsShown() && !raised_) {
+      raised_ = true;
+      std::ofstream(report_ + "/raised") << "raised\n";
+    }
+    if (std::filesystem::exists(report_ + "/close")) {
       Stop();
       frame->Close();
     }
@@ -40,8 +40,8 @@ class Watcher : public wxTimer {
  private:
   std::string report_;
   bool hidden_ = false;
+  bool raised_ = false;
   int shownTicks_ = 0;
-  std::chrono::steady_clock::time_point start_;
 };
 }  // namespace
 

@@ -259,7 +259,7 @@ TEST_F(ViewerLogicTest, WindowRectangleRoundTripAndItsChecks) {
   EXPECT_FALSE(core_.PlanRestoreViewState().moveWindow);
 }
 
-TEST(ViewerRestorePlaceTest, OutOfSightRectanglesAreCentredOthersKept) {
+TEST(ViewerRestorePlaceTest, OutOfSightRectanglesAreCentredAllAtMostTheWorkArea) {
   const std::vector<ScreenRect> areas = {{0, 0, 1280, 1000}, {1280, 200, 2560, 1224}};
   struct Case {
     const char* what;
@@ -273,7 +273,10 @@ TEST(ViewerRestorePlaceTest, OutOfSightRectanglesAreCentredOthersKept) {
       {"wholly above", {100, -700, 800, -160}, {290, 230, 990, 770}},
       {"body on screen, title bar above it", {100, -30, 800, 510}, {290, 230, 990, 770}},
       {"in the gap above the second monitor", {1400, 0, 2000, 150}, {340, 425, 940, 575}},
-      {"bigger than the work area", {-5000, -5000, -3000, -3000}, {0, 0, 2000, 2000}},
+      {"out of sight, bigger than the work area", {-5000, -5000, -3000, -3000}, {0, 0, 1280, 1000}},
+      {"far larger than any monitor", {0, 1, 99999999, 99999999}, {0, 0, 1280, 1000}},
+      {"too tall for the second monitor", {1500, 300, 2200, 9000}, {1500, 200, 2200, 1224}},
+      {"as large as the first work area", {0, 0, 1280, 1000}, {0, 0, 1280, 1000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

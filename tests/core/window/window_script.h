@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/ready_wait.h"
+
 namespace lst::test {
 
 inline wxFrame* MainWindow() {
@@ -27,25 +29,28 @@ inline void Command(wxFrame* frame, int id) {
 }
 
 // Steps run one after the other, about every 30 ms, once the main window is shown.
-// A step returns true when it is done.  After 20 s the window gets the Exit
-// command, so that a failing test cannot hang.
+// A step returns true when it is done.  When no step gets done for a minute (a
+// generous wait on a busy machine) the window gets the Exit command, so that a
+// failing test cannot hang.
 class Script : public wxTimer {
  public:
   using Step = std::function<bool(wxFrame*)>;
-  explicit Script(std::vector<Step> steps) : steps_(std::move(steps)) {
-    start_ = std::chrono::steady_clock::now();
-    Start(30);
-  }
+  explicit Script(std::vector<Step> steps) : steps_(std::move(steps)) { Start(30); }
   void Notify() override {
     Stop();  // a step may run a nested loop: no ticks meanwhile
     wxFrame* frame = MainWindow();
     if (frame != nullptr && frame->IsShown()) {
-      if (std::chrono::steady_clock::now() - start_ > std::chrono::seconds(20)) {
+      auto now = std::chrono::steady_clock::now();
+      if (progress_ == std::chrono::steady_clock::time_point{}) progress_ = now;
+      if (now - progress_ > std::chrono::milliseconds(kReadyWaitMs)) {
         timedOut = true;
         Command(frame, 32783);
         return;
       }
-      while (next_ < steps_.size() && steps_[next_](frame)) ++next_;
+      while (next_ < steps_.size() && steps_[next_](frame)) {
+        ++next_;
+        progress_ = std::chrono::steady_clock::now();
+      }
     }
     if (next_ < steps_.size()) Start(30);
   }
@@ -55,7 +60,7 @@ class Script : public wxTimer {
  private:
   std::vector<Step> steps_;
   size_t next_ = 0;
-  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point progress_;  // the window shown or a step done
 };
 
 // Saves the screen's rectangle r as a PNG.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/harness/ready_wait.h"
 #include "tests/peers/device/device_sim.h"
 
 namespace fs = std::filesystem;
@@ -69,7 +70,7 @@ bool BoxPeer::Start(const std::string& json, std::string* error) {
     _exit(127);
   }
   pid_ = pid;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyWaitMs);
   while (std::chrono::steady_clock::now() < deadline) {
     if (fs::exists(ready)) return true;
     if (waitpid(pid_, nullptr, WNOHANG) == pid_) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "tests/harness/ready_wait.h"
 
 namespace fs = std::filesystem;
 
@@ -46,16 +49,42 @@ std::string FixtureCommunity(const std::string& json) {
   return json.substr(q1 + 1, q2 - q1 - 1);
 }
 
-// A v1 GET of sysName.0 with the community, for the readiness check.
-std::string ProbePacket(const std::string& community) {
+// A v1 GET of sysName.0 with the community and a request id (1..127), for the
+// readiness check.
+std::string ProbePacket(const std::string& community, int requestId) {
   auto tlv = [](unsigned char tag, const std::string& c) {
     return std::string(1, static_cast<char>(tag)) + static_cast<char>(c.size()) + c;
   };
   std::string oid("\x2b\x06\x01\x02\x01\x01\x05\x00", 8);
   std::string vb = tlv(0x30, tlv(0x06, oid) + tlv(0x05, ""));
   std::string zero = tlv(0x02, std::string(1, '\0'));
-  std::string pdu = tlv(0xA0, tlv(0x02, "\x01") + zero + zero + tlv(0x30, vb));
+  std::string id = tlv(0x02, std::string(1, static_cast<char>(requestId)));
+  std::string pdu = tlv(0xA0, id + zero + zero + tlv(0x30, vb));
   return tlv(0x30, zero + tlv(0x04, community) + pdu);
+}
+
+// The request id of a v1 response to ProbePacket, or -1.
+int ResponseId(const unsigned char* p, size_t n) {
+  const unsigned char* end = p + n;
+  // Steps over a tag and its length; into: stay at the value, else skip it.
+  auto step = [&](unsigned char tag, bool into) {
+    if (end - p < 2 || *p != tag) return false;
+    ++p;
+    size_t len = *p++;
+    if (len & 0x80) {
+      int bytes = len & 0x7f;
+      if (bytes > 2 || end - p < bytes) return false;
+      len = 0;
+      while (bytes-- > 0) len = (len << 8) | *p++;
+    }
+    if (static_cast<size_t>(end - p) < len) return false;
+    if (!into) p += len;
+    return true;
+  };
+  if (!step(0x30, true) || !step(0x02, false) || !step(0x04, false) || !step(0xA2, true) ||
+      end - p < 3 || p[0] != 0x02 || p[1] != 0x01)
+    return -1;
+  return p[2];
 }
 
 }  // namespace
@@ -142,7 +171,7 @@ bool DeviceSim::Start(const std::string& fixturePath, std::string* error) {
     _exit(127);
   }
   pid_ = pid;
-  if (!WaitUntilAnswering(10000)) {
+  if (!WaitUntilAnswering(kReadyWaitMs)) {
     std::string why = "snmpd did not answer: " + AgentLog();
     Stop();
     return fail(why);
@@ -151,9 +180,12 @@ bool DeviceSim::Start(const std::string& fixturePath, std::string* error) {
   return true;
 }
 
+// Probes one at a time, each waiting longer than the one before, until the latest
+// is answered.  The agent answers in turn, so by then every probe it received has
+// been answered too, and none shows up among the requests of the test.
 bool DeviceSim::WaitUntilAnswering(int timeoutMs) {
-  std::string packet = ProbePacket(community_);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  using Clock = std::chrono::steady_clock;
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   sockaddr_in to{};
@@ -161,30 +193,27 @@ bool DeviceSim::WaitUntilAnswering(int timeoutMs) {
   to.sin_port = htons(161);
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   bool ok = false;
-  int sent = 0, answered = 0;
-  while (!ok && std::chrono::steady_clock::now() < deadline) {
+  int id = 0;
+  auto wait = std::chrono::milliseconds(50);
+  while (!ok && Clock::now() < deadline) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
       break;
     }
-    if (sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to),
-               sizeof to) > 0)
-      ++sent;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) > 0) {
-      char buf[512];
-      if (recv(fd, buf, sizeof buf, 0) > 0) ++answered;
-      ok = answered > 0;
+    id = id % 127 + 1;
+    std::string packet = ProbePacket(community_, id);
+    sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    auto until = std::min(Clock::now() + wait, deadline);
+    for (auto now = Clock::now(); !ok && now < until; now = Clock::now()) {
+      pollfd p{fd, POLLIN, 0};
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+      if (poll(&p, 1, static_cast<int>(left) + 1) <= 0) continue;
+      unsigned char buf[512];
+      ssize_t got = recv(fd, buf, sizeof buf, 0);
+      ok = got > 0 && ResponseId(buf, static_cast<size_t>(got)) == id;
     }
-  }
-  // Let every probe still queued be answered, so that none shows up among the
-  // requests of the test.
-  auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
-  while (ok && answered < sent && std::chrono::steady_clock::now() < settle) {
-    pollfd p{fd, POLLIN, 0};
-    char buf[512];
-    if (poll(&p, 1, 50) > 0 && recv(fd, buf, sizeof buf, 0) > 0) ++answered;
+    wait = std::min(wait * 2, std::chrono::milliseconds(2000));
   }
   close(fd);
   return ok;

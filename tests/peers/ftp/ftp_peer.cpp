@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/harness/ready_wait.h"
 #include "tests/peers/device/device_sim.h"
 
 namespace fs = std::filesystem;
@@ -74,7 +75,7 @@ bool FtpPeer::Start(const std::string& user, const std::string& password, std::s
     _exit(127);
   }
   pid_ = pid;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyWaitMs);
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {

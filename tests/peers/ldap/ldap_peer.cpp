@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/harness/harness.h"
+#include "tests/harness/ready_wait.h"
 #include "tests/peers/device/device_sim.h"
 
 namespace fs = std::filesystem;
@@ -77,7 +78,7 @@ bool LdapPeer::Start(Directory directory, std::string* error, bool kerberos) {
     std::string cmd = "sh '" + SourceDir() + "/tests/peers/ldap/kdc-start.sh' '" + kdc + "'";
     if (std::system(cmd.c_str()) != 0) return fail("kdc-start.sh failed");
     std::ifstream(kdc + "/kdc.pid") >> kdcPid_;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyWaitMs);
     while (!Answers(AF_INET, "127.0.0.1", 88) && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (!Answers(AF_INET, "127.0.0.1", 88)) return fail("the KDC did not start");
@@ -93,7 +94,7 @@ bool LdapPeer::Start(Directory directory, std::string* error, bool kerberos) {
   if (std::system(cmd.c_str()) != 0) return fail("slapd-start.sh failed: " + Log());
   std::ifstream(dir_ + "/slapd.pid") >> pid_;
   if (pid_ <= 0) return fail("no slapd pid");
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyWaitMs);
   while (std::chrono::steady_clock::now() < deadline) {
     bool up = Answers(AF_INET, "127.0.0.1", 389) &&
               (!main || (Answers(AF_INET, "127.0.0.1", 636) && Answers(AF_INET6, "::1", 389)));
@@ -123,7 +124,8 @@ void LdapPeer::Stop() {
   if (pid_ <= 0) return;
   // A throwaway server: nothing of it needs a clean shutdown.
   kill(pid_, SIGKILL);
-  for (int i = 0; i < 500 && kill(pid_, 0) == 0; ++i)
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyWaitMs);
+  while (kill(pid_, 0) == 0 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   pid_ = -1;
 }
