@@ -4,15 +4,13 @@
 #                         "unit" and "peer" tests;
 #   thread  (build/tsan): ThreadSanitizer, the tests that start worker threads
 #                         (label "threads").
-# Both trees build side by side, each on half the cores.
+# The trees build one after the other, each on every core.
 # Usage: sh scripts/sanitize.sh [address] [thread]   (default: both)
 set -e
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 kinds=${*:-address thread}
 cores=$(nproc)
-count=$(echo $kinds | wc -w)
-share=$(( (cores + count - 1) / count ))
 
 tree() { case $1 in address) echo build/asan ;; thread) echo build/tsan ;; *) return 1 ;; esac; }
 # Only the test programs each tree runs.
@@ -28,21 +26,15 @@ for kind in $kinds; do
         -DLISTARA_SANITIZE="$kind" >/dev/null
 done
 
-# Both builds at once; a log each, shown when a build fails.
-pids=""
+# One build after the other (two at once leave a core idle while the longer
+# one finishes); a log each, shown when a build fails.
 for kind in $kinds; do
   dir=$(tree "$kind")
-  ( start=$(date +%s)
-    cmake --build "$dir" -j"$share" --target $(targets "$kind") >"$dir/build.log" 2>&1
-    echo "$kind build: $(( $(date +%s) - start )) s" ) &
-  pids="$pids $!"
+  start=$(date +%s)
+  cmake --build "$dir" -j"$cores" --target $(targets "$kind") >"$dir/build.log" 2>&1 ||
+    { tail -n 40 "$dir/build.log"; exit 1; }
+  echo "$kind build: $(( $(date +%s) - start )) s"
 done
-failed=0
-for pid in $pids; do wait "$pid" || failed=1; done
-if [ "$failed" = 1 ]; then
-  for kind in $kinds; do tail -n 40 "$(tree "$kind")/build.log"; done
-  exit 1
-fi
 
 status=0
 run() {  # <tree> <what> ctest arguments...
