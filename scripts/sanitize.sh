@@ -19,10 +19,13 @@ targets() { case $1 in address) echo listara_unit_tests listara_peer_tests ;;
 
 for kind in $kinds; do
   dir=$(tree "$kind") || { echo "unknown sanitizer: $kind (address or thread)" >&2; exit 2; }
-  # -O1 and line tables: what the sanitizers need for their reports, at a
-  # fraction of the build's cost.
+  # Line tables: what the sanitizers need for their reports. AddressSanitizer
+  # at -O0 builds in half the time of -O1; ThreadSanitizer keeps -O1, as
+  # unoptimised it makes windows too slow to answer.
+  opt=-O1
+  [ "$kind" = address ] && opt=-O0
   cmake -S . -B "$dir" -G Ninja -DLISTARA_TESTS=ON -DLISTARA_BENCH=OFF \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt -g1 -DNDEBUG" \
         -DLISTARA_SANITIZE="$kind" >/dev/null
 done
 
