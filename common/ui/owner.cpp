@@ -62,8 +62,10 @@ void SyncToolkit(wxWindow* topLevel) {
 }  // namespace
 
 x11::X11Session& OwnerSession() {
-  static x11::X11Session session;
-  return session;
+  // Open to the end of the process and never closed: closing waits for the X
+  // server's answer, and a program must end even when the server no longer answers.
+  static x11::X11Session* session = new x11::X11Session;
+  return *session;
 }
 
 HWND ToHandle(x11::WindowId id) {

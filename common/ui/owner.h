@@ -43,7 +43,8 @@ void ApplyOwner(wxWindow* topLevel, const Owner& owner);
 // Gives the top-level window this WM_CLASS instance name (the class is kept).
 bool SetInstanceName(wxWindow* topLevel, const char* resName);
 
-// The connection the helpers use (this process's own, opened on first use).
+// The connection the helpers use (this process's own, opened on first use and
+// left open to the end of the process).
 x11::X11Session& OwnerSession();
 
 }  // namespace lst::ui

@@ -3,7 +3,13 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "common/ui/msgbox_wx.h"
 #include "platform/msgbox.h"
@@ -123,6 +129,53 @@ TEST_F(OwnerTest, InstanceNameIsSetAndTheClassKept) {
   XFree(hint.res_name);
   XFree(hint.res_class);
   frame->Destroy();
+}
+
+// The program found on PATH; "" when there is none.
+std::string OnPath(const std::string& name) {
+  std::stringstream dirs(getenv("PATH") ? getenv("PATH") : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    std::string path = dir + "/" + name;
+    if (!dir.empty() && access(path.c_str(), X_OK) == 0) return path;
+  }
+  return "";
+}
+
+// A program whose X server has stopped answering still ends: nothing waits on
+// the server at exit.  The server is a private one, so that stopping it leaves
+// the test's display alone.
+using OwnerSessionEndTest = ListaraTest;
+
+TEST_F(OwnerSessionEndTest, AProgramEndsWhenItsXServerNoLongerAnswers) {
+  std::string xvfb = OnPath("Xvfb");
+  ASSERT_FALSE(xvfb.empty()) << "no Xvfb";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ChildProcess server({xvfb, "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp",
+                       "-screen", "0", "640x480x24"});
+  close(ready[1]);
+  std::string number;
+  pollfd pfd{ready[0], POLLIN, 0};
+  for (char c = 0; number.empty() || number.back() != '\n';) {
+    ASSERT_GT(poll(&pfd, 1, kReadyWaitMs), 0) << "the private X server did not start";
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    number += c;
+  }
+  close(ready[0]);
+  number.pop_back();
+
+  std::string saved = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+  std::string log = temp_ + "/holder.log", release = temp_ + "/release";
+  ChildProcess holder({TestBinaryDir() + "/ui_owner_session_holder", log, release});
+  setenv("DISPLAY", saved.c_str(), 1);
+  ASSERT_TRUE(WaitForLine(log, "ready"));
+
+  kill(server.pid(), SIGSTOP);
+  std::ofstream(release).put('\n');
+  int code = holder.Wait(kReadyWaitMs);
+  kill(server.pid(), SIGCONT);
+  EXPECT_EQ(code, 0) << "the program did not end while its X server was stopped";
 }
 }  // namespace
 }  // namespace lst::test
