@@ -45,6 +45,15 @@ class FaxDialogTest : public lst::test::ListaraTest {
     create_ = GetProc<CreateEngineABFn>(lib_, "CreateEngineAB");
     ASSERT_NE(create_, nullptr);
   }
+  // The full device whose first contact cell is answered only once `release`
+  // exists: the download stays in its walk until the test has seen the dialog.
+  void StartHeldUntil(const std::string& release) {
+    std::string json = lst::test::ReadFile(DeviceSim::Fixture("full"));
+    json.insert(json.rfind('}'), R"(, "faults": [{"oid": "1.3.6.1.4.1.32473.2.3.50.1.3.22.1.1.3.1.1",
+      "kind": "hold", "file": ")" + release + "\"}]");
+    std::string why;
+    ASSERT_TRUE(sim_->StartWithJson(json, &why)) << why;
+  }
   void TearDown() override {
     if (lib_) FreeLibrary(lib_);
     sim_.reset();
@@ -56,6 +65,8 @@ class FaxDialogTest : public lst::test::ListaraTest {
 };
 
 TEST_F(FaxDialogTest, DownloadsWhileTheDialogShowsProgress) {
+  const std::string release = temp_ + "/release";
+  StartHeldUntil(release);
   wxFrame owner(nullptr, wxID_ANY, "owner");
   owner.Show();
   struct Seen {
@@ -69,6 +80,7 @@ TEST_F(FaxDialogTest, DownloadsWhileTheDialogShowsProgress) {
       seen.button = static_cast<wxButton*>(d->FindWindow(wxID_CANCEL))->GetLabel();
       seen.ownedByCaller = d->GetParent() == &owner;
     }
+    lst::test::WriteFile(release, "");
   });
   EXPECT_EQ(create_("127.0.0.1", lst::ui::HandleOf(&owner)), 100);
   EXPECT_EQ(seen.title, "Downloading.....");
@@ -85,6 +97,8 @@ TEST_F(FaxDialogTest, AnotherProgramsWindowOwnsTheDialog) {
   lst::x11::WindowId callerId = lst::test::StartTestCaller(TESTCALLER_PROGRAM, "Download Caller",
                                                            temp_ + "/caller.log", caller);
   ASSERT_NE(callerId, 0u);
+  const std::string release = temp_ + "/release";
+  StartHeldUntil(release);
   lst::x11::X11Session x;
   lst::x11::WindowId transientFor = 0;
   bool parented = true;
@@ -93,6 +107,7 @@ TEST_F(FaxDialogTest, AnotherProgramsWindowOwnsTheDialog) {
       transientFor = x.TransientFor(lst::ui::WindowIdOf(lst::ui::HandleOf(d)));
       parented = d->GetParent() != nullptr;
     }
+    lst::test::WriteFile(release, "");
   });
   EXPECT_EQ(create_("127.0.0.1", lst::ui::ToHandle(callerId)), 100);
   EXPECT_EQ(transientFor, callerId);

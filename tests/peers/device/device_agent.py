@@ -6,6 +6,7 @@ from a JSON fixture describing one device (see README.md for the format).
 Usage: device_agent.py <fixture.json> [<request log>]
 """
 import json
+import os
 import sys
 import time
 
@@ -134,6 +135,11 @@ class Device:
                 return None
             if kind == "delay":
                 time.sleep(float(f.get("seconds", 0.2)))
+            if kind == "hold":
+                # Answered once the test has created the file (at most a minute).
+                end = time.monotonic() + 60
+                while not os.path.exists(f["file"]) and time.monotonic() < end:
+                    time.sleep(0.01)
         return self.answer(k)
 
     def getnext(self, k):
