@@ -9,7 +9,6 @@
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "common/ui/msgbox_wx.h"
 #include "platform/msgbox.h"
@@ -131,29 +130,18 @@ TEST_F(OwnerTest, InstanceNameIsSetAndTheClassKept) {
   frame->Destroy();
 }
 
-// The program found on PATH; "" when there is none.
-std::string OnPath(const std::string& name) {
-  std::stringstream dirs(getenv("PATH") ? getenv("PATH") : "");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    std::string path = dir + "/" + name;
-    if (!dir.empty() && access(path.c_str(), X_OK) == 0) return path;
-  }
-  return "";
-}
-
 // A program whose X server has stopped answering still ends: nothing waits on
 // the server at exit.  The server is a private one, so that stopping it leaves
 // the test's display alone.
 using OwnerSessionEndTest = ListaraTest;
 
 TEST_F(OwnerSessionEndTest, AProgramEndsWhenItsXServerNoLongerAnswers) {
-  std::string xvfb = OnPath("Xvfb");
-  ASSERT_FALSE(xvfb.empty()) << "no Xvfb";
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
-  ChildProcess server({xvfb, "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp",
+  ChildProcess server({"Xvfb", "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp",
                        "-screen", "0", "640x480x24"});
   close(ready[1]);
+  ASSERT_GT(server.pid(), 0) << "no Xvfb";
   std::string number;
   pollfd pfd{ready[0], POLLIN, 0};
   for (char c = 0; number.empty() || number.back() != '\n';) {

@@ -37,7 +37,8 @@ class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
   std::function<void(wxMessageDialog*)> check_;
 };
 
-// A fixture program started by the test and killed when the object goes.
+// A fixture program started by the test and killed when the object goes; argv[0]
+// is a path or a name found on PATH.
 class ChildProcess {
  public:
   explicit ChildProcess(const std::vector<std::string>& argv);
