@@ -95,6 +95,13 @@ void CodePageHelpers(const std::string& text, const std::string& other, size_t l
   (void)cp::Utf8ToAnsi(text, &ok);
   std::string u16 = cp::AnsiToUtf16Le(text, &ok);
   FUZZ_CHECK(u16.size() % 2 == 0);
+  // A line break is never part of another character: what stands on either side
+  // of it converts on its own, and nothing after it is lost.
+  std::string line = cp::AnsiToUtf8(text + "\n");
+  FUZZ_CHECK(!line.empty() && line.back() == '\n');
+  FUZZ_CHECK(cp::AnsiToUtf8(text + "\n" + other) == line + cp::AnsiToUtf8(other));
+  FUZZ_CHECK(cp::AnsiToUtf16Le(text + "\n" + other) ==
+             cp::AnsiToUtf16Le(text + "\n") + cp::AnsiToUtf16Le(other));
   std::string ansi = cp::Utf16LeToAnsi(text, &ok);
   // Every unit becomes a byte of a single-byte page, "?" when the page lacks it.
   if (cp::AnsiCodePage() == 1252 && text.size() % 2 == 0) FUZZ_CHECK(ansi.size() == text.size() / 2);

@@ -3,6 +3,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -352,6 +353,24 @@ size_t SkipSource(int from, const unsigned char* p, size_t left) {
   return 1;
 }
 
+// Converts the one source character of n bytes at *src on its own, appending
+// to out at written; false (nothing consumed or kept) when it is refused.
+bool ConvertOne(iconv_t cd, char*& src, size_t n, std::string& out, size_t& written) {
+  if (out.size() - written < 32) out.resize(out.size() * 2 + 32);
+  char* in = src;
+  size_t inLeft = n;
+  char* dst = out.data() + written;
+  size_t dstLeft = out.size() - written;
+  size_t r = iconv(cd, &in, &inLeft, &dst, &dstLeft);
+  if (r == static_cast<size_t>(-1) || inLeft != 0) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return false;
+  }
+  src = in;
+  written = out.size() - dstLeft;
+  return true;
+}
+
 // Replacements for an unconvertible source character of n bytes: one per UTF-16
 // unit it takes (two for a character beyond U+FFFF), none for the odd last byte
 // of UTF-16 text.
@@ -403,7 +422,12 @@ std::string Convert(const std::string& in, int from, int to, bool* ok, char repl
   size_t srcLeft = in.size();
   size_t written = 0;
   bool clean = true;
+  auto charAt = [from](const char* p, size_t left) {
+    return std::min(left, SkipSource(from, reinterpret_cast<const unsigned char*>(p), left));
+  };
   while (srcLeft) {
+    char* const before = src;
+    const size_t beforeLeft = srcLeft, beforeWritten = written;
     char* dst = out.data() + written;
     size_t dstLeft = out.size() - written;
     size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
@@ -414,14 +438,36 @@ std::string Convert(const std::string& in, int from, int to, bool* ok, char repl
       out.resize(out.size() * 2);
       continue;
     }
-    clean = false;
     // EINVAL: the text ends inside a character.
-    if (err != EILSEQ && (err != EINVAL || replacement == 0)) break;
+    if (err != EILSEQ && (err != EINVAL || replacement == 0)) {
+      clean = false;
+      break;
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (err == EILSEQ) {
+      // Some converters consume the refused character before they say so: when
+      // nothing is left, or what follows converts on its own, go again from where
+      // this call began, one character at a time, up to the one refused.
+      char* probe = src;
+      std::string scratch;
+      size_t scratchWritten = 0;
+      if (srcLeft == 0 || ConvertOne(cd, probe, charAt(src, srcLeft), scratch, scratchWritten)) {
+        src = before;
+        srcLeft = beforeLeft;
+        written = beforeWritten;
+        while (srcLeft) {
+          size_t n = charAt(src, srcLeft);
+          if (!ConvertOne(cd, src, n, out, written)) break;
+          srcLeft -= n;
+        }
+        if (!srcLeft) continue;  // nothing refused after all
+      }
+    }
+    clean = false;
     // Replace (or drop) the character that cannot be converted, keep the rest.
-    size_t skip = SkipSource(from, reinterpret_cast<const unsigned char*>(src), srcLeft);
+    size_t skip = charAt(src, srcLeft);
     src += skip;
     srcLeft -= skip;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     if (replacement != 0) {
       size_t n = ReplacementsFor(from, skip);
       if (out.size() - written < n) out.resize(out.size() * 2 + n);

@@ -485,6 +485,13 @@ TEST(CodePageConversion, WhatACodePageCannotHoldBecomesAQuestionMark) {
       {65001, cp::Utf8ToUtf16Le, "a\xED\xA0\x80" "b", Utf16({'a', 'b'}), false},
       {65001, cp::Utf16LeToUtf8, Utf16({'a', 0xD800, 'b'}), "ab", false},  // lone surrogate
       {65001, cp::Utf16LeToUtf8, std::string("a\0b", 3), "a", false},      // odd length
+      // A cell the converter refuses only after it has taken both bytes: at the
+      // end, nothing is read past it; in the middle, what follows is kept.
+      {949, cp::AnsiToUtf8, "\xA2\xE8", "", false},
+      {949, cp::AnsiToUtf8, "\xA2\xE8" "AB", "AB", false},
+      {949, cp::AnsiToUtf8, "\xC7\xD1\xA2\xE8\xC7\xD1" "A", "\xED\x95\x9C\xED\x95\x9C" "A", false},
+      {949, cp::AnsiToUtf16Le, "\xA2\xE8", "", false},
+      {949, cp::AnsiToUtf16Le, "x\xA2\xE8" "AB", Utf16({'x', 'A', 'B'}), false},
       {932, cp::AnsiToUtf8, "", "", true},
       {932, cp::AnsiToUtf8, "plain ascii", "plain ascii", true},
       {932, cp::AnsiToUtf16Le, "ab", Utf16({'a', 'b'}), true},
