@@ -26,6 +26,15 @@ void Startup();
 std::mutex& LibraryLock();
 }
 
+namespace {
+struct Datagram {
+  std::vector<unsigned char> bytes;
+  sockaddr_storage from{};
+};
+// Datagrams kept while another thread holds the library's lock.
+constexpr size_t kMaxWaiting = 1024;
+}  // namespace
+
 int Snmp::broadcast_discovery(UdpAddressCollection& addresses, int seconds,
                               const Address& broadcast, snmp_version version,
                               const OctetStr* community) {
@@ -117,8 +126,16 @@ int Snmp::broadcast_discovery(UdpAddressCollection& addresses, int seconds,
     return SNMP_CLASS_TL_FAILED;
   }
 
+  // net-snmp's parsers record why a datagram is malformed in the library's shared
+  // state, so datagrams are checked with the library's lock held.  A v3 exchange
+  // of another thread holds it for its whole round trip: while it does, datagrams
+  // wait here (up to a bound) rather than hold up the listening.
+  std::vector<Datagram> waiting;
+  std::vector<sockaddr_storage> answers;
+  auto check = [&](const Datagram& d) {
+    if (lst::snmp::IsDiscoveryAnswer(d.bytes.data(), d.bytes.size())) answers.push_back(d.from);
+  };
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds > 0 ? seconds : 1);
-  char buf[2048];
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now())
@@ -127,12 +144,29 @@ int Snmp::broadcast_discovery(UdpAddressCollection& addresses, int seconds,
     pollfd p{fd, POLLIN, 0};
     // Short waits, so that a stop ends the listening soon.
     if (poll(&p, 1, static_cast<int>(std::min<long long>(left, 100))) <= 0) continue;
-    sockaddr_storage from{};
-    socklen_t fromLen = sizeof from;
-    ssize_t n = recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
-    if (n <= 0 || !lst::snmp::IsDiscoveryAnswer(reinterpret_cast<unsigned char*>(buf),
-                                                 static_cast<size_t>(n)))
+    Datagram d;
+    d.bytes.resize(2048);
+    socklen_t fromLen = sizeof d.from;
+    ssize_t n = recvfrom(fd, d.bytes.data(), d.bytes.size(), 0,
+                         reinterpret_cast<sockaddr*>(&d.from), &fromLen);
+    if (n <= 0) continue;
+    d.bytes.resize(static_cast<size_t>(n));
+    std::unique_lock<std::mutex> guard(lst::snmp::LibraryLock(), std::try_to_lock);
+    if (!guard.owns_lock() && waiting.size() < kMaxWaiting) {
+      waiting.push_back(std::move(d));
       continue;
+    }
+    if (!guard.owns_lock()) guard.lock();
+    for (const Datagram& w : waiting) check(w);
+    waiting.clear();
+    check(d);
+  }
+  close(fd);
+  if (!waiting.empty()) {
+    std::lock_guard<std::mutex> guard(lst::snmp::LibraryLock());
+    for (const Datagram& w : waiting) check(w);
+  }
+  for (sockaddr_storage& from : answers) {
     char text[INET6_ADDRSTRLEN + IF_NAMESIZE + 16];
     std::string found;
     if (from.ss_family == AF_INET) {
@@ -154,7 +188,6 @@ int Snmp::broadcast_discovery(UdpAddressCollection& addresses, int seconds,
     UdpAddress a(found.c_str());
     if (a.valid() && !addresses.contains(a)) addresses += a;
   }
-  close(fd);
   return SNMP_CLASS_SUCCESS;
 }
 

@@ -16,7 +16,8 @@ std::string DiscoveryMessage(long version, int command, const std::string& commu
 
 // Whether a datagram is an SNMP Response (v1/v2c) or a plaintext Response or
 // Report (v3) that net-snmp reads in full; bytes after the message are ignored.
-// Reads nothing outside the datagram and touches no state of the library.
+// Reads nothing outside the datagram.  net-snmp's parsers record why a datagram
+// is malformed in the library's shared state: call it with the library's lock held.
 bool IsDiscoveryAnswer(const unsigned char* data, size_t size);
 
 }  // namespace lst::snmp

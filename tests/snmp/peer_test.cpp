@@ -351,6 +351,85 @@ TEST_F(SnmpPeerTest, DiscoveryStopEndsTheListening) {
   EXPECT_EQ(found.size(), 1);  // answers before the stop stay
 }
 
+// net-snmp is not instrumented, so ThreadSanitizer cannot see its parsers write
+// their shared note of why a message is malformed: the test program takes that
+// call (exported, net-snmp calls it through its PLT) and counts in plain memory.
+}  // namespace
+unsigned long g_malformedNotes = 0;
+extern "C" __attribute__((visibility("default"))) void snmp_set_detail(const char*) {
+  ++g_malformedNotes;
+}
+namespace {
+
+// Listening discoveries read malformed datagrams (net-snmp's parsers note why
+// they are malformed in the library's shared state) while another thread
+// identifies the device over v1 and v3.  Two listen at once, as two discovery
+// runs do.
+TEST_F(SnmpPeerTest, DiscoveriesReadMalformedDatagramsWhileAnotherThreadIdentifies) {
+  const unsigned short ports[] = {40161, 40162};
+  std::atomic<int> listening{2};
+  std::atomic<int> identified{0}, failures{0};
+  std::thread identify([&] {
+    for (int i = 0; i < 200 && (listening > 0 || i < 2); ++i) {
+      CMibSnmp m;
+      if (i % 2)
+        V3(m);
+      else
+        m.SetSnmpVersion(1);
+      m.SetTimeOut(3);
+      m.SetIPOrIPXAddress("127.0.0.1");
+      m.FormPduWithOid(kSysObjectId);
+      if (m.SnmpGetErrorCode() == 0)
+        ++identified;
+      else
+        ++failures;
+    }
+  });
+  std::thread junk([&] {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const std::string datagrams[] = {
+        std::string("\x30\x10\x02\x01", 4),                         // cut short
+        std::string("\x30\x03\x04\x01\x00", 5),                     // no version
+        std::string("\x30\x08\x02\x01\x00\x04\x09public", 13),    // community too long
+        std::string("\x30\x0b\x02\x01\x00\x04\x01p\xa2\x84\xff\xff\xff", 13),  // PDU too long
+        std::string("\x30\x0a\x02\x01\x03\x30\x02\x02\x01\x04\x00\x30", 12),  // v3, no scoped PDU
+        std::string("\x30\x81", 2),
+    };
+    for (size_t sent = 0; listening > 0 && sent < 100000; ++sent) {
+      sockaddr_in to{};
+      to.sin_family = AF_INET;
+      to.sin_port = htons(ports[sent % 2]);
+      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      const std::string& d = datagrams[(sent / 2) % std::size(datagrams)];
+      sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    close(fd);
+  });
+  UdpAddressCollection found[2];
+  int results[2] = {-1, -1};
+  std::vector<std::thread> listeners;
+  for (int i = 0; i < 2; ++i)
+    listeners.emplace_back([&, i] {
+      int status = 0;
+      Snmp snmp(status, ports[i]);
+      OctetStr community(DeviceSim::kCommunity);
+      results[i] = snmp.broadcast_discovery(found[i], 2, UdpAddress("127.0.0.1:161"), version1,
+                                            &community);
+      --listening;
+    });
+  for (auto& t : listeners) t.join();
+  junk.join();
+  identify.join();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(results[i], SNMP_CLASS_SUCCESS);
+    ASSERT_EQ(found[i].size(), 1);  // only the agent answered
+    EXPECT_STREQ(found[i][0].get_printable(), "127.0.0.1/161");
+  }
+  EXPECT_GE(identified.load(), 2);
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_GT(g_malformedNotes, 0u);
+}
+
 TEST_F(SnmpPeerTest, ThreadsRequestAtTheSameTime) {
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
