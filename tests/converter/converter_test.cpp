@@ -244,6 +244,7 @@ TEST_F(ConverterTest, BackupToImportIsTheDeviceBooksExport) {
     const char* name;
     int codePage;
     std::string backup;
+    std::string holds = {};  // bytes the CSV must hold
   };
   std::vector<Case> cases = {
       {"a sub-address and page width 40 in one group by fax and by e-mail", 1252,
@@ -269,6 +270,15 @@ TEST_F(ConverterTest, BackupToImportIsTheDeviceBooksExport) {
             Group("Lonely", "", 77), Group("Ghosts", "", 5), Group("Zero", "", 0)},
            {Member(9, 7, 1), Member(4, 7, 2), Member(4, 8, 1), Member(9, 8, 1),
             Member(4, 7, 1), Member(5, 99, 1), Member(6, 8, 1), Member(0, 0, 2)})},
+      {"a Greek name and characters beyond U+FFFF that the code page lacks", 1252,
+       Backup({Row({{2, "\xCE\x9B\xCE\xAC\xCE\xBC\xCF\x80\xCF\x81\xCE\xBF\xCF\x82"},
+                    {3, "\xCE\x95\xCE\xBB\xCE\xAD\xCE\xBD\xCE\xB7"}, {4, "0311"},
+                    {25, "Caf\xC3\xA9 \xF0\x9F\x98\x80 \xF0\x9D\x84\x9E!"}, {33, "2"}}),
+               Row({{2, "Ng\xF0\x9F\x98\x80"}, {3, "\xF0\xA0\x80\x8B"}, {4, "0312"},
+                    {33, "4"}})},
+              {Group("\xCE\x9F\xCE\xBC\xCE\xAC\xCE\xB4\xCE\xB1 \xF0\x9F\x98\x80", "", 2)},
+              {Member(2, 2, 1), Member(2, 4, 1)}),
+       "Caf\xE9 ?? ??!"},
       {"Japanese names and texts cut on whole characters", 932,
        Backup({Row({{2, "\xE5\xB1\xB1\xE7\x94\xB0"}, {3, "\xE5\xA4\xAA\xE9\x83\x8E"},
                     {4, "0311"}, {25, "x" + [] {
@@ -300,6 +310,7 @@ TEST_F(ConverterTest, BackupToImportIsTheDeviceBooksExport) {
     std::string csv = root_ + "/tool.csv";
     ASSERT_EQ(Run(src, "backup", csv, "import"), "CONVERSION SUCCESSFUL");
     EXPECT_EQ(ReadFile(csv), DeviceBookCsv(src));
+    if (!c.holds.empty()) EXPECT_NE(ReadFile(csv).find(c.holds), std::string::npos) << c.holds;
   }
 }
 

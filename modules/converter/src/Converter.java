@@ -312,7 +312,7 @@ public final class Converter {
     return (int) v;
   }
 
-  /** The text with every character the code page lacks as "?". */
+  /** The text with every UTF-16 unit of a character the code page lacks as "?". */
   static String ansiText(String text) {
     CharsetEncoder e = null;
     StringBuilder out = new StringBuilder(text.length());
@@ -321,7 +321,7 @@ public final class Converter {
       i += Character.charCount(cp);
       if (cp >= 0x80 && e == null) e = ansiCharset().newEncoder();
       if (cp < 0x80 || e.canEncode(new String(Character.toChars(cp)))) out.appendCodePoint(cp);
-      else out.append('?');
+      else out.append(cp > 0xFFFF ? "??" : "?");
     }
     return out.toString();
   }
