@@ -1,7 +1,9 @@
 // The registry: typed hierarchical keys stored in SQLite hives.
 //
 // HKEY_CURRENT_USER is $USERPROFILE/.listara/user-hive.db; HKEY_LOCAL_MACHINE is
-// $LISTARA_MACHINE_HIVE or /etc/listara/machine-hive.db.  Key paths use "\",
+// $LISTARA_MACHINE_HIVE, or else machine-hive.db in the install folder whose
+// Common/ holds this library when that file exists, or else
+// /etc/listara/machine-hive.db.  Key paths use "\",
 // key and value names compare without case (ASCII).  Values are exact bytes with
 // their type.  Every write is one transaction; several processes may write at once.
 // Results are Windows error codes.

@@ -7,7 +7,10 @@
 // process keeps one connection per hive (reopened when the hive's path changes
 // or after fork) with prepared statements; every write runs in one
 // BEGIN IMMEDIATE transaction, the database is in WAL mode with a busy timeout.
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <link.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,10 +127,39 @@ Hive g_hives[2];
 std::mutex g_handlesMu;
 std::unordered_set<RegKeyImpl*> g_handles;
 
+// The machine hive of the install folder that holds this library
+// (<install>/Common/lstplatform.so): <install>/machine-hive.db when that file
+// exists, else the system-wide one.  Looked up once.
+const std::string& InstalledMachineHive() {
+  static const std::string path = [] {
+    const std::string systemWide = "/etc/listara/machine-hive.db";
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (!dladdr1(reinterpret_cast<void*>(&InstalledMachineHive), &info,
+                 reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) ||
+        !map || !map->l_name || !map->l_name[0])
+      return systemWide;  // linked into the program itself
+    std::string lib = map->l_name;
+    if (lib[0] != '/') {
+      char cwd[PATH_MAX];
+      if (!getcwd(cwd, sizeof cwd)) return systemWide;
+      lib = std::string(cwd) + "/" + lib;
+    }
+    size_t slash = lib.rfind('/');
+    std::string folder = lib.substr(0, slash);  // .../Common
+    slash = folder.rfind('/');
+    if (slash == std::string::npos || folder.compare(slash + 1, std::string::npos, "Common") != 0)
+      return systemWide;
+    std::string hive = folder.substr(0, slash) + "/machine-hive.db";
+    return lst::FileExists(hive) ? hive : systemWide;
+  }();
+  return path;
+}
+
 std::string HivePath(int hive) {
   if (hive == kUserHive) return lst::JoinPath(lst::UserProfileDir(), ".listara/user-hive.db");
   const char* env = std::getenv("LISTARA_MACHINE_HIVE");
-  return (env && *env) ? std::string(env) : std::string("/etc/listara/machine-hive.db");
+  return (env && *env) ? std::string(env) : InstalledMachineHive();
 }
 
 std::string ParentDir(const std::string& path) {

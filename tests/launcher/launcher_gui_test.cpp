@@ -29,29 +29,9 @@ namespace {
 // A window may go away at any point: the box closes and its program ends.
 bool CloseWindowsOf(pid_t pid) {
   lst::x11::X11Session x;
-  if (!x.ok()) return false;
-  Display* d = x.display();
-  lst::x11::ErrorTrap trap(d);
-  Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
-  Window root = 0, parent = 0, *kids = nullptr;
-  unsigned n = 0;
   int closed = 0;
-  XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
-  for (unsigned i = 0; i < n; ++i) {
-    XWindowAttributes attrs{};
-    if (!XGetWindowAttributes(d, kids[i], &attrs) || attrs.map_state != IsViewable) continue;
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool ours = XGetWindowProperty(d, kids[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                                   &items, &after, &data) == Success &&
-                data && items == 1 &&
-                static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
-    if (data) XFree(data);
-    if (ours && AskToClose(x, kids[i])) ++closed;
-  }
-  if (kids) XFree(kids);
+  for (const TopLevelWindow& w : TopLevelWindowsOf(x, pid))
+    if (AskToClose(x, w.id)) ++closed;
   return closed > 0;
 }
 

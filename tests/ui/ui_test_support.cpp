@@ -14,6 +14,7 @@
 #include "common/ui/x11window.h"
 
 // Last: Xlib macros clash with other headers.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 extern char** environ;
@@ -47,6 +48,33 @@ bool AskToClose(lst::x11::X11Session& x, lst::x11::WindowId window) {
   ev.xclient.data.l[1] = CurrentTime;
   XSendEvent(x.display(), window, False, NoEventMask, &ev);
   return !trap.Failed();
+}
+
+std::vector<TopLevelWindow> TopLevelWindowsOf(lst::x11::X11Session& x, pid_t pid) {
+  std::vector<TopLevelWindow> found;
+  if (!x.ok()) return found;
+  Display* d = x.display();
+  lst::x11::ErrorTrap trap(d);
+  Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(d, kids[i], &attrs) || attrs.map_state != IsViewable) continue;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool ours = XGetWindowProperty(d, kids[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                                   &items, &after, &data) == Success &&
+                data && items == 1 &&
+                static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+    if (data) XFree(data);
+    if (ours) found.push_back({kids[i], x.Title(kids[i])});
+  }
+  if (kids) XFree(kids);
+  return found;
 }
 
 void StartWxForTest() {

@@ -63,6 +63,14 @@ unsigned long StartTestCaller(const std::string& program, const std::string& tit
 // when the window has gone meanwhile.
 bool AskToClose(lst::x11::X11Session& x, lst::x11::WindowId window);
 
+// The viewable top-level windows of a process (by _NET_WM_PID) and their titles.
+// A window may go away at any point: what has gone is left out.
+struct TopLevelWindow {
+  lst::x11::WindowId id;
+  std::string title;
+};
+std::vector<TopLevelWindow> TopLevelWindowsOf(lst::x11::X11Session& x, pid_t pid);
+
 // The lines of a file, polled until `line` is among them (true) or timeoutMs passes.
 bool WaitForLine(const std::string& path, const std::string& line,
                  int timeoutMs = kReadyWaitMs);
