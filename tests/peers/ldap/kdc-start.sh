@@ -5,6 +5,9 @@
 # (keys in WORKDIR/ldap.keytab).  Writes WORKDIR/krb5.conf (for KRB5_CONFIG),
 # WORKDIR/kdc.pid and WORKDIR/kdc.log.
 set -eu
+# The daemons and their tools are in the system folders, outside a user's PATH.
+PATH=$PATH:/usr/sbin:/sbin
+export PATH
 work=$1
 mkdir -p "$work"
 cat > "$work/krb5.conf" <<CONF

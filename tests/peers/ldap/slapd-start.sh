@@ -6,6 +6,9 @@
 # CERTDIR keeps the test CA (ca.crt) and the server certificate, made when missing.
 # Writes WORKDIR/slapd.pid and WORKDIR/slapd.log.
 set -eu
+# The daemons and their tools are in the system folders, outside a user's PATH.
+PATH=$PATH:/usr/sbin:/sbin
+export PATH
 work=$1 variant=$2 certs=$3
 shift 3
 here=$(cd "$(dirname "$0")" && pwd)
