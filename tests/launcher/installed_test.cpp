@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "launcher/launcher.h"
+#include "platform/kobjects.h"
 #include "tests/harness/harness.h"
 #include "tests/store/store_fixture.h"
 #include "tests/ui/ui_test_support.h"
@@ -42,6 +43,26 @@ class InstalledStartTest : public StoreTest {
                    (tree / "scripts" / "lstregister").string(), folder_}),
               0);
     ASSERT_TRUE(fs::exists(folder_ + "/Common/lstcore.so"));
+    if (ViewerRunsInTheSharedRuntimeFolder())
+      GTEST_SKIP() << "a viewer of this user runs without XDG_RUNTIME_DIR: the clean starts "
+                      "would find it and end";
+  }
+
+  // Without XDG_RUNTIME_DIR the viewers of a user share /tmp/listara-<uid>; one
+  // running there holds the single-instance mutex.
+  static bool ViewerRunsInTheSharedRuntimeFolder() {
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    std::string saved = runtime ? runtime : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    bool held = false;
+    if (HANDLE mutex = OpenMutex(SYNCHRONIZE, FALSE, "ListaraViewerMutex")) {
+      DWORD wait = WaitForSingleObject(mutex, 0);
+      held = wait == WAIT_TIMEOUT;
+      if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ReleaseMutex(mutex);
+      CloseHandle(mutex);
+    }
+    if (runtime) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    return held;
   }
 
   static int Run(const std::vector<std::string>& argv) {
