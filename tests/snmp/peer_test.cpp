@@ -395,7 +395,9 @@ TEST_F(SnmpPeerTest, DiscoveriesReadMalformedDatagramsWhileAnotherThreadIdentifi
         std::string("\x30\x0a\x02\x01\x03\x30\x02\x02\x01\x04\x00\x30", 12),  // v3, no scoped PDU
         std::string("\x30\x81", 2),
     };
-    for (size_t sent = 0; listening > 0 && sent < 100000; ++sent) {
+    // Paced, so that the agent's answer still finds room in the listeners' buffers.
+    for (size_t sent = 0; listening > 0 && sent < 20000; ++sent) {
+      if (sent % 2 == 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
       sockaddr_in to{};
       to.sin_family = AF_INET;
       to.sin_port = htons(ports[sent % 2]);
