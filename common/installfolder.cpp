@@ -1,11 +1,6 @@
 #include "common/installfolder.h"
 
-#include <dlfcn.h>
-#include <limits.h>
-#include <link.h>
-#include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <vector>
 
@@ -37,30 +32,5 @@ std::string CommonFolderFromRegistry() {
   std::string folder;
   if (!ReadInstallLocation(folder)) return {};
   return JoinPath(folder, "Common");
-}
-
-std::string ModuleFolderOf(const void* addressInside) {
-  Dl_info info{};
-  link_map* map = nullptr;
-  if (dladdr1(addressInside, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0)
-    return {};
-  std::string path;
-  if (map && map->l_name && map->l_name[0]) {
-    path = map->l_name;
-  } else {
-    // The program itself: dladdr would give argv[0], which may be relative or a bare name.
-    char exe[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return {};
-    path.assign(exe, static_cast<size_t>(n));
-  }
-  if (path[0] != '/') {
-    if (char* real = realpath(path.c_str(), nullptr)) {
-      path = real;
-      free(real);
-    }
-  }
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 }  // namespace lst

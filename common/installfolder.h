@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "platform/dynlib.h"  // ModuleFolderOf
+
 namespace lst {
 constexpr const char* kInstallKey = "SOFTWARE\\KANDRELDATA\\VQ\\Listara\\Info";
 constexpr const char* kInstallValue = "InstallLocation";
@@ -11,6 +13,4 @@ constexpr const char* kInstallValue = "InstallLocation";
 bool ReadInstallLocation(std::string& folder);
 // InstallLocation + "/Common", or "" when the key or value is missing.
 std::string CommonFolderFromRegistry();
-// Folder of the shared object (or program) that holds the given address.
-std::string ModuleFolderOf(const void* addressInside);
 }  // namespace lst

@@ -8,6 +8,8 @@
 // LoadLibrary of it, also while it is already loaded: each caller's load starts
 // from the state the library gives a new load.
 #pragma once
+#include <string>
+
 #include "platform/wintypes.h"
 
 // Null on failure (last error ERROR_MOD_NOT_FOUND, or ERROR_INVALID_PARAMETER for a
@@ -20,3 +22,8 @@ template <typename F>
 inline F GetProc(HMODULE module, const char* name) {
   return reinterpret_cast<F>(GetProcAddress(module, name));
 }
+
+namespace lst {
+// Folder of the shared object (or program) that holds the given address.
+LST_API std::string ModuleFolderOf(const void* addressInside);
+}  // namespace lst

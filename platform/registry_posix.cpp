@@ -7,10 +7,7 @@
 // process keeps one connection per hive (reopened when the hive's path changes
 // or after fork) with prepared statements; every write runs in one
 // BEGIN IMMEDIATE transaction, the database is in WAL mode with a busy timeout.
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <link.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/dynlib.h"
 #include "platform/env.h"
 #include "platform/registry.h"
 
@@ -132,26 +130,13 @@ std::unordered_set<RegKeyImpl*> g_handles;
 // exists, else the system-wide one.  Looked up once.
 const std::string& InstalledMachineHive() {
   static const std::string path = [] {
-    const std::string systemWide = "/etc/listara/machine-hive.db";
-    Dl_info info{};
-    link_map* map = nullptr;
-    if (!dladdr1(reinterpret_cast<void*>(&InstalledMachineHive), &info,
-                 reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) ||
-        !map || !map->l_name || !map->l_name[0])
-      return systemWide;  // linked into the program itself
-    std::string lib = map->l_name;
-    if (lib[0] != '/') {
-      char cwd[PATH_MAX];
-      if (!getcwd(cwd, sizeof cwd)) return systemWide;
-      lib = std::string(cwd) + "/" + lib;
+    std::string common = lst::ModuleFolderOf(reinterpret_cast<const void*>(&InstalledMachineHive));
+    size_t slash = common.rfind('/');
+    if (slash != std::string::npos && common.compare(slash + 1, std::string::npos, "Common") == 0) {
+      std::string hive = common.substr(0, slash) + "/machine-hive.db";
+      if (lst::FileExists(hive)) return hive;
     }
-    size_t slash = lib.rfind('/');
-    std::string folder = lib.substr(0, slash);  // .../Common
-    slash = folder.rfind('/');
-    if (slash == std::string::npos || folder.compare(slash + 1, std::string::npos, "Common") != 0)
-      return systemWide;
-    std::string hive = folder.substr(0, slash) + "/machine-hive.db";
-    return lst::FileExists(hive) ? hive : systemWide;
+    return std::string("/etc/listara/machine-hive.db");
   }();
   return path;
 }
