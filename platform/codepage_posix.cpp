@@ -448,10 +448,10 @@ std::string Convert(const std::string& in, int from, int to, bool* ok, char repl
       // Some converters consume the refused character before they say so: when
       // nothing is left, or what follows converts on its own, go again from where
       // this call began, one character at a time, up to the one refused.
+      // (The probe writes past `written` without keeping it.)
       char* probe = src;
-      std::string scratch;
-      size_t scratchWritten = 0;
-      if (srcLeft == 0 || ConvertOne(cd, probe, charAt(src, srcLeft), scratch, scratchWritten)) {
+      size_t probeWritten = written;
+      if (srcLeft == 0 || ConvertOne(cd, probe, charAt(src, srcLeft), out, probeWritten)) {
         src = before;
         srcLeft = beforeLeft;
         written = beforeWritten;
