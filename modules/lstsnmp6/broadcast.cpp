@@ -33,6 +33,30 @@ struct Datagram {
 };
 // Datagrams kept while another thread holds the library's lock.
 constexpr size_t kMaxWaiting = 1024;
+
+// Adds the address an answer came from to the collection, once.
+void Publish(UdpAddressCollection& addresses, const sockaddr_storage& from) {
+  char text[INET6_ADDRSTRLEN + IF_NAMESIZE + 16];
+  std::string found;
+  if (from.ss_family == AF_INET) {
+    auto* s4 = reinterpret_cast<const sockaddr_in*>(&from);
+    inet_ntop(AF_INET, &s4->sin_addr, text, sizeof text);
+    found = std::string(text) + "/" + std::to_string(ntohs(s4->sin_port));
+  } else if (from.ss_family == AF_INET6) {
+    auto* s6 = reinterpret_cast<const sockaddr_in6*>(&from);
+    inet_ntop(AF_INET6, &s6->sin6_addr, text, sizeof text);
+    std::string host = text;
+    char ifname[IF_NAMESIZE];
+    if (s6->sin6_scope_id && IN6_IS_ADDR_LINKLOCAL(&s6->sin6_addr) &&
+        if_indextoname(s6->sin6_scope_id, ifname))
+      host += std::string("%") + ifname;
+    found = "[" + host + "]/" + std::to_string(ntohs(s6->sin6_port));
+  } else {
+    return;
+  }
+  UdpAddress a(found.c_str());
+  if (a.valid() && !addresses.contains(a)) addresses += a;
+}
 }  // namespace
 
 int Snmp::broadcast_discovery(UdpAddressCollection& addresses, int seconds,
@@ -129,11 +153,23 @@ int Snmp::broadcast_discovery(UdpAddressCollection& addresses, int seconds,
   // net-snmp's parsers record why a datagram is malformed in the library's shared
   // state, so datagrams are checked with the library's lock held.  A v3 exchange
   // of another thread holds it for its whole round trip: while it does, datagrams
-  // wait here (up to a bound) rather than hold up the listening.
+  // wait here (up to a bound) rather than hold up the listening, and the lock is
+  // tried again every few milliseconds.  Each answer's address goes into the
+  // collection as soon as its datagram has been checked: the caller's readers
+  // take it from there while the listening goes on.
   std::vector<Datagram> waiting;
   std::vector<sockaddr_storage> answers;
   auto check = [&](const Datagram& d) {
     if (lst::snmp::IsDiscoveryAnswer(d.bytes.data(), d.bytes.size())) answers.push_back(d.from);
+  };
+  auto checkWaiting = [&](std::unique_lock<std::mutex>& guard, const Datagram* also) {
+    if (!guard.owns_lock()) guard.lock();
+    for (const Datagram& w : waiting) check(w);
+    waiting.clear();
+    if (also) check(*also);
+    guard.unlock();
+    for (const sockaddr_storage& from : answers) Publish(addresses, from);
+    answers.clear();
   };
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds > 0 ? seconds : 1);
   for (;;) {
@@ -142,8 +178,16 @@ int Snmp::broadcast_discovery(UdpAddressCollection& addresses, int seconds,
                     .count();
     if (left <= 0 || (stop_ && stop_->load())) break;
     pollfd p{fd, POLLIN, 0};
-    // Short waits, so that a stop ends the listening soon.
-    if (poll(&p, 1, static_cast<int>(std::min<long long>(left, 100))) <= 0) continue;
+    // Short waits, so that a stop ends the listening soon; shorter while
+    // datagrams wait for the lock.
+    long long wait = std::min<long long>(left, waiting.empty() ? 100 : 5);
+    if (poll(&p, 1, static_cast<int>(wait)) <= 0) {
+      if (!waiting.empty()) {
+        std::unique_lock<std::mutex> guard(lst::snmp::LibraryLock(), std::try_to_lock);
+        if (guard.owns_lock()) checkWaiting(guard, nullptr);
+      }
+      continue;
+    }
     Datagram d;
     d.bytes.resize(2048);
     socklen_t fromLen = sizeof d.from;
@@ -156,37 +200,12 @@ int Snmp::broadcast_discovery(UdpAddressCollection& addresses, int seconds,
       waiting.push_back(std::move(d));
       continue;
     }
-    if (!guard.owns_lock()) guard.lock();
-    for (const Datagram& w : waiting) check(w);
-    waiting.clear();
-    check(d);
+    checkWaiting(guard, &d);
   }
   close(fd);
   if (!waiting.empty()) {
-    std::lock_guard<std::mutex> guard(lst::snmp::LibraryLock());
-    for (const Datagram& w : waiting) check(w);
-  }
-  for (sockaddr_storage& from : answers) {
-    char text[INET6_ADDRSTRLEN + IF_NAMESIZE + 16];
-    std::string found;
-    if (from.ss_family == AF_INET) {
-      auto* s4 = reinterpret_cast<sockaddr_in*>(&from);
-      inet_ntop(AF_INET, &s4->sin_addr, text, sizeof text);
-      found = std::string(text) + "/" + std::to_string(ntohs(s4->sin_port));
-    } else if (from.ss_family == AF_INET6) {
-      auto* s6 = reinterpret_cast<sockaddr_in6*>(&from);
-      inet_ntop(AF_INET6, &s6->sin6_addr, text, sizeof text);
-      std::string host = text;
-      char ifname[IF_NAMESIZE];
-      if (s6->sin6_scope_id && IN6_IS_ADDR_LINKLOCAL(&s6->sin6_addr) &&
-          if_indextoname(s6->sin6_scope_id, ifname))
-        host += std::string("%") + ifname;
-      found = "[" + host + "]/" + std::to_string(ntohs(s6->sin6_port));
-    } else {
-      continue;
-    }
-    UdpAddress a(found.c_str());
-    if (a.valid() && !addresses.contains(a)) addresses += a;
+    std::unique_lock<std::mutex> guard(lst::snmp::LibraryLock());
+    checkWaiting(guard, nullptr);
   }
   return SNMP_CLASS_SUCCESS;
 }

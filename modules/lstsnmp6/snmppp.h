@@ -402,7 +402,8 @@ class LST_API Snmp {
   // Sends one GET of sysObjectID to the broadcast or multicast address and
   // collects, for the given seconds, the source address of every answer (each
   // once) into addresses.  v3 sends an unauthenticated discovery probe, to which
-  // agents answer with a report.
+  // agents answer with a report.  Each address is added as soon as its answer has
+  // been checked: another thread may read the collection while the call listens.
   int broadcast_discovery(UdpAddressCollection& addresses, int seconds,
                           const Address& broadcast, snmp_version version,
                           const OctetStr* community = nullptr);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "modules/lstsnmp6/snmppp.h"
 #include "tests/crypt/freed_watch.h"
 #include "tests/harness/harness.h"
+#include "tests/harness/ready_wait.h"
 #include "tests/peers/device/device_sim.h"
 
 namespace {
@@ -349,6 +351,65 @@ TEST_F(SnmpPeerTest, DiscoveryStopEndsTheListening) {
   stopper.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(found.size(), 1);  // answers before the stop stay
+}
+
+// The collection holds each answer as soon as its datagram is checked, while the
+// listening goes on; so does an answer that waited while another thread's v3
+// exchange held the library's lock (a silent peer keeps that exchange going for
+// its time-out).  Read from another thread, as a discovery run's walker reads it.
+TEST_F(SnmpPeerTest, DiscoveryAddsEachAnswerWhileItListens) {
+  constexpr int kListenSeconds = 15;
+  for (bool lockTaken : {false, true}) {
+    SCOPED_TRACE(lockTaken ? "lock taken by a v3 exchange" : "lock free");
+    int silent = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(161);
+    at.sin_addr.s_addr = htonl(0x7f000003);  // 127.0.0.3
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << strerror(errno);
+    std::thread exchange;
+    if (lockTaken) {
+      exchange = std::thread([] {
+        CMibSnmp m;
+        V3(m);
+        m.SetTimeOut(2);
+        m.SetIPOrIPXAddress("127.0.0.3");
+        m.FormPduWithOid(kSysObjectId);
+        m.SnmpGetErrorCode();
+      });
+      // Its first datagram is on the wire: the exchange holds the lock.
+      pollfd p{silent, POLLIN, 0};
+      ASSERT_EQ(poll(&p, 1, lst::test::kReadyWaitMs), 1);
+    }
+    std::atomic<bool> stop{false}, returned{false};
+    UdpAddressCollection found;
+    auto start = std::chrono::steady_clock::now();
+    std::thread listen([&] {
+      int status = 0;
+      Snmp snmp(status);
+      snmp.set_stop_flag(&stop);
+      OctetStr community(DeviceSim::kCommunity);
+      snmp.broadcast_discovery(found, kListenSeconds, UdpAddress("127.0.0.1:161"), version1,
+                               &community);
+      returned = true;
+    });
+    auto limit = start + std::chrono::milliseconds(lst::test::kReadyWaitMs);
+    while (found.size() == 0 && !returned && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bool listening = !returned;
+    auto seen = std::chrono::steady_clock::now() - start;
+    int size = found.size();
+    stop = true;
+    listen.join();
+    if (exchange.joinable()) exchange.join();
+    close(silent);
+    // Seen before the call returned, and before its listening could have ended.
+    EXPECT_TRUE(listening);
+    EXPECT_LT(seen, std::chrono::seconds(kListenSeconds));
+    ASSERT_EQ(size, 1);
+    EXPECT_STREQ(found[0].get_printable(), "127.0.0.1/161");
+    EXPECT_EQ(found.size(), 1);
+  }
 }
 
 // net-snmp is not instrumented, so ThreadSanitizer cannot see its parsers write
