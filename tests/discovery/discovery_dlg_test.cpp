@@ -10,6 +10,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -60,6 +62,16 @@ bool Wait(const std::function<bool()>& pred, std::chrono::seconds limit) {
 }
 
 void Click(wxWindow* d, int id) { lst::test::SendCommand(d->FindWindow(id), wxEVT_BUTTON); }
+
+// A real click (XTest) in the middle of r, in w's client coordinates: the pointer
+// goes there, and once it is there the button is clicked.
+void RealClick(wxWindow* w, const wxRect& r) {
+  wxPoint p = w->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+  wxUIActionSimulator sim;
+  sim.MouseMove(p);
+  ASSERT_TRUE(Wait([&] { return wxGetMousePosition() == p; }, 60s));
+  sim.MouseClick();
+}
 
 wxTopLevelWindow* ShownWindow(int id) {
   for (wxWindow* w : wxTopLevelWindows)
@@ -221,6 +233,40 @@ TEST_F(DiscoveryDialogTest, StopKeepsTheRowsAndDropsLateOnes) {
   EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
   Wait([] { return false; }, 4s);
   EXPECT_EQ(List(d)->GetItemCount(), kept);
+  d->Destroy();
+}
+
+// As a user runs it: Start; the lab's devices are listed while the broadcast
+// still listens (its actual pass listens 30 seconds, after the 3-second dummy
+// pass); Stop keeps them, and one can be selected.
+TEST_F(DiscoveryDialogTest, DevicesAreListedAsTheyAnswerAndStopKeepsThem) {
+  std::ofstream(root_ + "/allusers/lstseek.ini", std::ios::trunc)
+      << "[BroadcastTimeout]\nTimeoutValue=30\n";
+  auto* d = new CDiscoveryLocal(nullptr, kModuleMode);
+  d->Show();
+  d->Raise();
+  ASSERT_TRUE(Wait([&] { return d->IsShownOnScreen(); }, 60s));
+  wxWindow* action = d->FindWindow(CDiscoveryLocal::kAction);
+  auto start = std::chrono::steady_clock::now();
+  RealClick(action, wxRect(action->GetClientSize()));
+  ASSERT_TRUE(Wait([&] { return d->Running(); }, 60s));
+  EXPECT_TRUE(Wait([&] { return Ipv4Rows(d).size() == 2; }, 60s));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 33s);
+  EXPECT_TRUE(d->Running());
+
+  RealClick(action, wxRect(action->GetClientSize()));  // Stop
+  ASSERT_TRUE(Wait([&] { return !d->Running(); }, 60s));
+  d->EndRuns();
+  EXPECT_EQ(Ipv4Rows(d), (std::set<std::string>{"10.77.0.20", "10.77.0.21"}));
+  long row = -1;
+  for (long i = 0; i < List(d)->GetItemCount(); ++i)
+    if (Cell(d, i, 1) == "10.77.0.21") row = i;
+  ASSERT_GE(row, 0);
+  wxRect r;
+  List(d)->GetItemRect(row, r);
+  RealClick(List(d), r);
+  EXPECT_TRUE(Wait([&] { return Enabled(d, wxID_OK); }, 60s));
+  EXPECT_EQ(List(d)->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), row);
   d->Destroy();
 }
 

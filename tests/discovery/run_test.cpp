@@ -49,8 +49,10 @@ class SeekRunTest : public lst::test::SeekModuleTest {
     sim_.reset();
     SeekModuleTest::TearDown();
   }
-  // Runs to its end (or stop after the first row) and returns the rows.
-  std::vector<FoundDevice> RunOnce(bool stopAtFirstRow = false, bool* finished = nullptr) {
+  // Runs to its end, or stops once it has listed stopAtRows rows, and returns the
+  // rows; seen: how long after the start it had them.
+  std::vector<FoundDevice> RunOnce(size_t stopAtRows = 0, bool* finished = nullptr,
+                                   std::chrono::steady_clock::duration* seen = nullptr) {
     std::vector<FoundDevice> rows;
     std::mutex m;
     std::atomic<bool> done{false};
@@ -61,14 +63,15 @@ class SeekRunTest : public lst::test::SeekModuleTest {
           rows.push_back(d);
         },
         [&] { done = true; });
-    run.Start();
     auto start = std::chrono::steady_clock::now();
+    run.Start();
     while (!done && std::chrono::steady_clock::now() - start < 60s) {
       std::this_thread::sleep_for(20ms);
       std::lock_guard<std::mutex> lock(m);
-      if (stopAtFirstRow && !rows.empty()) break;
+      if (stopAtRows && rows.size() >= stopAtRows) break;
     }
-    if (stopAtFirstRow) {
+    if (seen) *seen = std::chrono::steady_clock::now() - start;
+    if (stopAtRows) {
       auto before = std::chrono::steady_clock::now();
       run.Stop();
       run.Join();
@@ -93,7 +96,7 @@ TEST_F(SeekRunTest, V1OverIpv4AndIpv6) {
   cfg_.ipv6Installed = true;
   cfg_.ipv6Search = true;
   bool finished = false;
-  std::vector<FoundDevice> rows = RunOnce(false, &finished);
+  std::vector<FoundDevice> rows = RunOnce(0, &finished);
   EXPECT_TRUE(finished);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].address, "127.0.0.1");
@@ -138,7 +141,7 @@ TEST_F(SeekRunTest, StopKeepsItsRowsAndAddsNone) {
   cfg_.version = 13;
   MakeIdFile(DeviceSim::kAuthPassword);
   bool finished = true;
-  std::vector<FoundDevice> rows = RunOnce(true, &finished);
+  std::vector<FoundDevice> rows = RunOnce(1, &finished);
   EXPECT_FALSE(finished);
   EXPECT_EQ(rows.size(), 1u);
 }
@@ -179,6 +182,29 @@ TEST_F(SeekLabTest, BroadcastsFindEveryAgentOverIpv4AndIpv6) {
   }
 }
 
+// Rows as "address vN", sorted.
+std::vector<std::string> RowTexts(const std::vector<FoundDevice>& rows) {
+  std::vector<std::string> texts;
+  for (const FoundDevice& d : rows) texts.push_back(d.address + " v" + std::to_string(d.version));
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+// Both agents answer the broadcast at once.  The actual pass listens 30 seconds
+// after the 3-second dummy pass: rows listed sooner were identified while it
+// listened, and a stop then keeps them.
+TEST_F(SeekLabTest, RowsArriveWhileTheBroadcastListensAndAStopKeepsThem) {
+  std::ofstream(std::string(getenv("ALLUSERSPROFILE")) + "/lstseek.ini", std::ios::trunc)
+      << "[BroadcastTimeout]\nTimeoutValue=30\n";
+  cfg_.ipv6Search = false;
+  bool finished = true;
+  std::chrono::steady_clock::duration seen{};
+  std::vector<FoundDevice> rows = RunOnce(2, &finished, &seen);
+  EXPECT_LT(seen, 33s);
+  EXPECT_FALSE(finished);
+  EXPECT_EQ(RowTexts(rows), (std::vector<std::string>{"10.77.0.20 v1", "10.77.0.21 v1"}));
+}
+
 // Requests an agent's script answered (its log in the agent's work folder).
 std::string AgentRequests(const std::string& dir) {
   std::ifstream in(dir + "/requests.log");
@@ -207,14 +233,6 @@ TEST_F(SeekLabTest, V3BroadcastFindsTheAgentsByTheirReports) {
   }
   std::sort(v3.begin(), v3.end());
   EXPECT_EQ(v3, (std::vector<std::string>{"10.77.0.20", "10.77.0.21"}));
-}
-
-// Rows as "address vN", sorted.
-std::vector<std::string> RowTexts(const std::vector<FoundDevice>& rows) {
-  std::vector<std::string> texts;
-  for (const FoundDevice& d : rows) texts.push_back(d.address + " v" + std::to_string(d.version));
-  std::sort(texts.begin(), texts.end());
-  return texts;
 }
 
 TEST_F(SeekLabTest, ProductWithMatchingIdAndOtherModelIsNotListed) {
