@@ -379,7 +379,12 @@ TEST_F(SnmpPeerTest, DiscoveryAddsEachAnswerWhileItListens) {
       });
       // Its first datagram is on the wire: the exchange holds the lock.
       pollfd p{silent, POLLIN, 0};
-      ASSERT_EQ(poll(&p, 1, lst::test::kReadyWaitMs), 1);
+      bool onTheWire = poll(&p, 1, lst::test::kReadyWaitMs) == 1;
+      if (!onTheWire) {
+        exchange.join();
+        close(silent);
+      }
+      ASSERT_TRUE(onTheWire);
     }
     std::atomic<bool> stop{false}, returned{false};
     UdpAddressCollection found;
